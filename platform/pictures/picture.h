@@ -1,0 +1,31 @@
+// Decoded pictures and the file loading behind ReadImageToGraph; no SDL here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  bool hasAlpha = false;               // carries an alpha channel of its own (or a companion's)
+  std::vector<std::uint32_t> pixels;   // 0xAARRGGBB, rows top-down; alpha 0xFF when !hasAlpha
+};
+
+enum class PictureLoad {
+  Ok,
+  CannotOpen,     // logged as a missing graphic file
+  NoReader,       // logged as a failed load
+  CompanionSize,  // "_a" companion of another size: -1 without a message
+};
+
+// Reads a Shift-JIS path (converted to a UTF-8 file name), tries the readers by content and
+// applies the "_a" companion. Pictures are immutable once made, so graphics may share one.
+PictureLoad LoadPictureFile(const char* sjisPath, std::shared_ptr<const Picture>& picture);
+
+// The readers over bytes in memory, in the kit's order; false when none accepts the data.
+bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture& picture);
+
+// No reader makes a picture with more pixels than this (16384 x 16384).
+constexpr std::int64_t MaxPicturePixels = 16384LL * 16384LL;
