@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct Picture {
   int width = 0;
   int height = 0;
-  bool hasAlpha = false;               // carries an alpha channel of its own (or a companion's)
-  std::vector<std::uint32_t> pixels;   // 0xAARRGGBB, rows top-down; alpha 0xFF when !hasAlpha
+  bool hasAlpha = false;              // carries an alpha channel of its own (or a companion's)
+  std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, rows top-down; alpha 0xFF when !hasAlpha
 };
 
 enum class PictureLoad {
@@ -23,6 +24,9 @@ enum class PictureLoad {
 // Reads a Shift-JIS path (converted to a UTF-8 file name), tries the readers by content and
 // applies the "_a" companion. Pictures are immutable once made, so graphics may share one.
 PictureLoad LoadPictureFile(const char* sjisPath, std::shared_ptr<const Picture>& picture);
+
+// The companion's Shift-JIS name: "_a" before the path's last full stop, or at its end.
+std::string CompanionPath(const std::string& sjisPath);
 
 // The readers over bytes in memory, in the kit's order; false when none accepts the data.
 bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture& picture);

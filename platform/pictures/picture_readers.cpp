@@ -1,0 +1,64 @@
+// The reader table in the kit's order, and the helpers every reader sizes and unpacks with.
+#include "picture_reader.h"
+
+const PictureReader PictureReaders[] = {
+    {"BMP", DecodeBmp}, {"JPEG", DecodeJpeg}, {"PNG", DecodePng}, {"raw BGRA", DecodeRawBgra},
+    {"TGA", DecodeTga}, {"DDS", DecodeDds},   {nullptr, nullptr},
+};
+
+bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture& picture) {
+  for (const PictureReader* reader = PictureReaders; reader->decode != nullptr; ++reader) {
+    Picture attempt;
+    if (reader->decode(data, size, attempt)) {
+      picture = std::move(attempt);
+      return true;
+    }
+  }
+  picture = Picture();
+  return false;
+}
+
+std::int64_t& PicturePixelCap() {
+  static std::int64_t cap = MaxPicturePixels;
+  return cap;
+}
+
+bool StartPicture(std::int64_t width, std::int64_t height, bool hasAlpha, Picture& picture) {
+  if (width <= 0 || height <= 0) return false;
+  if (width > PicturePixelCap() || height > PicturePixelCap() / width) return false;
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(height);
+  picture.hasAlpha = hasAlpha;
+  picture.pixels.assign(static_cast<std::size_t>(width * height), 0xFF000000u);
+  return true;
+}
+
+bool MakeChannelField(std::uint32_t mask, ChannelField& field) {
+  if (mask == 0) return false;
+  int shift = 0;
+  while (((mask >> shift) & 1u) == 0) ++shift;
+  std::uint32_t run = mask >> shift;
+  if ((run & (run + 1)) != 0) return false;  // a gap inside the mask
+  int bits = 0;
+  while (bits < 32 && ((run >> bits) & 1u) != 0) ++bits;
+  field.mask = mask;
+  field.shift = shift;
+  field.bits = bits;
+  return true;
+}
+
+std::uint32_t ReadChannel(std::uint32_t word, const ChannelField& field) {
+  std::uint32_t v = (word & field.mask) >> field.shift;
+  if (field.bits >= 8) return v >> (field.bits - 8);
+  std::uint32_t max = (1u << field.bits) - 1;
+  return (v * 255 + max / 2) / max;
+}
+
+bool MasksDisjoint(const ChannelField* fields, int count) {
+  std::uint32_t seen = 0;
+  for (int i = 0; i < count; ++i) {
+    if ((seen & fields[i].mask) != 0) return false;
+    seen |= fields[i].mask;
+  }
+  return true;
+}

@@ -1,0 +1,51 @@
+// PNG through libpng's simplified reader, which keeps its setjmp to itself.
+#include <png.h>
+
+#include <cstring>
+
+#include "picture_reader.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "BGRA bytes are read straight into 0xAARRGGBB words");
+
+namespace {
+
+struct PngImage {
+  png_image image;
+  PngImage() {
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+  }
+  ~PngImage() { png_image_free(&image); }
+};
+
+}  // namespace
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, Picture& picture) {
+  static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < sizeof signature || std::memcmp(data, signature, sizeof signature) != 0) return false;
+  PngImage png;
+  if (!png_image_begin_read_from_memory(&png.image, data, size)) return false;
+  // Without this a 16-bit file lacking gAMA counts as linear light and its colours get
+  // gamma-encoded on the way to 8 bits; the kit only cuts the channels.
+  png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+  bool grey = (png.image.format & (PNG_FORMAT_FLAG_COLOR | PNG_FORMAT_FLAG_ALPHA)) == 0;
+  bool alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  if (!StartPicture(png.image.width, png.image.height, alpha || grey, picture)) return false;
+  if (grey) {
+    png.image.format = PNG_FORMAT_GRAY;
+    std::vector<std::uint8_t> levels(picture.pixels.size());
+    if (!png_image_finish_read(&png.image, nullptr, levels.data(), 0, nullptr)) return false;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      std::uint32_t v = levels[i];
+      picture.pixels[i] = Argb(v, v, v, v);
+    }
+    return true;
+  }
+  png.image.format = PNG_FORMAT_BGRA;
+  if (!png_image_finish_read(&png.image, nullptr, picture.pixels.data(), 0, nullptr)) return false;
+  if (!alpha) {
+    for (std::uint32_t& p : picture.pixels) p |= 0xFF000000u;
+  }
+  return true;
+}

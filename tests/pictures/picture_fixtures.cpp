@@ -1,0 +1,129 @@
+// PNG and JPEG fixtures written by libpng and TurboJPEG themselves.
+#include "picture_fixtures.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+namespace {
+
+void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+// Writes rows of rowBytes each; the header callback sets IHDR and any chunks before the rows.
+template <typename Header>
+Bytes WritePng(int height, std::size_t rowBytes, const std::vector<std::uint8_t>& samples,
+               Header header) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng could not write the fixture";
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendToBytes, nullptr);
+  header(png, info);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, const_cast<png_bytep>(samples.data() + y * rowBytes));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+}  // namespace
+
+Bytes MakePng(int width, int height, int channels, const std::vector<std::uint8_t>& samples,
+              int bitDepth) {
+  static const int types[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                              PNG_COLOR_TYPE_RGB_ALPHA};
+  std::size_t rowBytes = static_cast<std::size_t>(width) * channels * bitDepth / 8;
+  return WritePng(height, rowBytes, samples, [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, width, height, bitDepth, types[channels], PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  });
+}
+
+Bytes MakePalettePng(int width, int height, const std::vector<std::uint8_t>& paletteRgb,
+                     const std::vector<std::uint8_t>& alphas,
+                     const std::vector<std::uint8_t>& indices) {
+  return WritePng(height, width, indices, [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (std::size_t i = 0; i + 2 < paletteRgb.size(); i += 3) {
+      palette.push_back({paletteRgb[i], paletteRgb[i + 1], paletteRgb[i + 2]});
+    }
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!alphas.empty()) {
+      png_set_tRNS(png, info, const_cast<png_bytep>(alphas.data()), static_cast<int>(alphas.size()),
+                   nullptr);
+    }
+  });
+}
+
+Bytes MakeGreyPngWithTrns(int width, int height, const std::vector<std::uint8_t>& levels,
+                          int transparentLevel) {
+  return WritePng(height, width, levels, [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 trans = {};
+    trans.gray = static_cast<png_uint_16>(transparentLevel);
+    png_set_tRNS(png, info, nullptr, 0, &trans);
+  });
+}
+
+namespace {
+
+Bytes CompressJpeg(int width, int height, int pixelFormat, int subsampling,
+                   const std::vector<std::uint8_t>& samples) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long jpegSize = 0;
+  int pitch = width * tjPixelSize[pixelFormat];
+  int result = tjCompress2(tj, samples.data(), width, pitch, height, pixelFormat, &jpeg, &jpegSize,
+                           subsampling, 100, 0);
+  Bytes out;
+  if (result == 0)
+    out.assign(jpeg, jpeg + jpegSize);
+  else
+    ADD_FAILURE() << "TurboJPEG could not write the fixture: " << tjGetErrorStr2(tj);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return out;
+}
+
+}  // namespace
+
+Bytes MakeJpeg(int width, int height, int channels, const std::vector<std::uint8_t>& samples) {
+  return channels == 1 ? CompressJpeg(width, height, TJPF_GRAY, TJSAMP_GRAY, samples)
+                       : CompressJpeg(width, height, TJPF_RGB, TJSAMP_444, samples);
+}
+
+Bytes MakeCmykJpeg(int width, int height) {
+  std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height * 4, 0x40);
+  return CompressJpeg(width, height, TJPF_CMYK, TJSAMP_444, samples);
+}
+
+std::uint32_t PngCrc(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+Bytes PatchPngSize(Bytes png, std::uint32_t width, std::uint32_t height) {
+  auto putBig = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  };
+  // Signature 8, then IHDR: length 4, type 4, width 4, height 4, 5 more bytes, CRC.
+  putBig(16, width);
+  putBig(20, height);
+  putBig(33, PngCrc(png.data() + 12, 17));
+  return png;
+}
