@@ -1,0 +1,199 @@
+// RIFF WAVE: integer PCM read here; every other codec goes through SDL's WAVE decoder.
+#include <cstring>
+
+#include "sound_decode.h"
+
+namespace {
+
+constexpr std::uint16_t FormatPcm = 0x0001;
+constexpr std::uint16_t FormatExtensible = 0xFFFE;
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+struct WaveChunks {
+  const std::uint8_t* fmt = nullptr;
+  std::size_t fmtSize = 0;
+  const std::uint8_t* data = nullptr;
+  std::size_t dataSize = 0;
+};
+
+struct WaveFormat {
+  std::uint16_t tag = 0;  // the subformat's tag for WAVE_FORMAT_EXTENSIBLE
+  int channels = 0;
+  std::uint32_t rate = 0;
+  int blockAlign = 0;
+  int bits = 0;
+};
+
+// Every chunk must lie inside the RIFF size, and the RIFF size inside the file: a size that
+// points past the end means the file was cut, and we would rather refuse than guess.
+bool WalkChunks(const std::uint8_t* data, std::size_t size, WaveChunks* chunks, std::string* why) {
+  std::uint32_t riffSize = Le32(data + 4);
+  if (riffSize < 4 || riffSize > size - 8) {
+    *why = "RIFF のサイズがファイルと合いません";
+    return false;
+  }
+  std::size_t end = std::size_t{riffSize} + 8;
+  std::size_t at = 12;
+  while (end - at >= 8) {
+    const std::uint8_t* header = data + at;
+    std::size_t chunkSize = Le32(header + 4);
+    if (chunkSize > end - at - 8) {
+      *why = "チャンクが RIFF の外にはみ出しています";
+      return false;
+    }
+    if (std::memcmp(header, "fmt ", 4) == 0 && chunks->fmt == nullptr) {
+      chunks->fmt = header + 8;
+      chunks->fmtSize = chunkSize;
+    } else if (std::memcmp(header, "data", 4) == 0 && chunks->data == nullptr) {
+      chunks->data = header + 8;
+      chunks->dataSize = chunkSize;
+    }
+    // Odd chunks carry a pad byte; a missing pad at the very end is forgiven.
+    at += 8 + chunkSize + (chunkSize & 1);
+    if (at > end) at = end;
+  }
+  if (chunks->fmt == nullptr) {
+    *why = "fmt チャンクがありません";
+    return false;
+  }
+  if (chunks->fmtSize < 16) {
+    *why = "fmt チャンクが短すぎます";
+    return false;
+  }
+  if (chunks->data == nullptr) {
+    *why = "data チャンクがありません";
+    return false;
+  }
+  return true;
+}
+
+WaveFormat ParseFormat(const WaveChunks& chunks) {
+  const std::uint8_t* f = chunks.fmt;
+  WaveFormat format;
+  format.tag = Le16(f);
+  format.channels = Le16(f + 2);
+  format.rate = Le32(f + 4);
+  format.blockAlign = Le16(f + 12);
+  format.bits = Le16(f + 14);
+  // KSDATAFORMAT_SUBTYPE_*: the old tag in the first two bytes, then a fixed tail.
+  static const std::uint8_t guidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  if (format.tag == FormatExtensible && chunks.fmtSize >= 40 &&
+      std::memcmp(f + 26, guidTail, sizeof guidTail) == 0) {
+    format.tag = Le16(f + 24);
+  }
+  return format;
+}
+
+bool CheckShape(int channels, std::uint32_t rate, std::string* why) {
+  if (channels < 1 || channels > MaxSoundChannels) {
+    *why = "チャンネル数が扱えません";
+    return false;
+  }
+  if (rate < 1 || rate > MaxSoundRate) {
+    *why = "サンプリングレートが扱えません";
+    return false;
+  }
+  return true;
+}
+
+ReadOutcome ReadPcm(const WaveChunks& chunks, const WaveFormat& format, DecodedPcm* pcm,
+                    std::string* why) {
+  if (!CheckShape(format.channels, format.rate, why)) return ReadOutcome::Failed;
+  if (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32) {
+    *why = "量子化ビット数が扱えません";
+    return ReadOutcome::Failed;
+  }
+  int bytesPerSample = format.bits / 8;
+  if (format.blockAlign != format.channels * bytesPerSample) {
+    *why = "ブロックサイズが不正です";
+    return ReadOutcome::Failed;
+  }
+  std::size_t frames = chunks.dataSize / static_cast<std::size_t>(format.blockAlign);
+  std::size_t samples = frames * static_cast<std::size_t>(format.channels);
+  // 24-bit samples widen to 32 bits, the rest keep their size.
+  std::size_t outBytesPerSample = format.bits == 24 ? 4 : static_cast<std::size_t>(bytesPerSample);
+  if (samples > MaxSoundBytes / outBytesPerSample) {
+    *why = "データが大きすぎます";
+    return ReadOutcome::Failed;
+  }
+  pcm->channels = format.channels;
+  pcm->rate = static_cast<int>(format.rate);
+  pcm->format = format.bits == 8 ? AUDIO_U8 : format.bits == 16 ? AUDIO_S16LSB : AUDIO_S32LSB;
+  pcm->bytes.resize(samples * outBytesPerSample);
+  const std::uint8_t* src = chunks.data;
+  if (format.bits != 24) {
+    if (!pcm->bytes.empty()) std::memcpy(pcm->bytes.data(), src, pcm->bytes.size());
+    return ReadOutcome::Decoded;
+  }
+  std::uint8_t* dst = pcm->bytes.data();
+  for (std::size_t i = 0; i < samples; ++i, src += 3, dst += 4) {
+    dst[0] = 0;
+    dst[1] = src[0];
+    dst[2] = src[1];
+    dst[3] = src[2];
+  }
+  return ReadOutcome::Decoded;
+}
+
+ReadOutcome ReadOtherCodec(const std::uint8_t* data, std::size_t size, const WaveChunks& chunks,
+                           DecodedPcm* pcm, std::string* why) {
+  // No codec SDL knows expands a byte into more than four (4-bit ADPCM to 16-bit samples), so
+  // this bounds what SDL allocates before it does.
+  if (chunks.dataSize > MaxSoundBytes / 4) {
+    *why = "データが大きすぎます";
+    return ReadOutcome::Failed;
+  }
+  // Without this SDL pads the last ADPCM block with silence the fact chunk says is not there.
+  SDL_SetHint(SDL_HINT_WAVE_FACT_CHUNK, "truncate");
+  SDL_AudioSpec spec;
+  Uint8* buffer = nullptr;
+  Uint32 length = 0;
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
+    *why = std::string("WAVE の復号に失敗しました（") + SDL_GetError() + "）";
+    return ReadOutcome::Failed;
+  }
+  ReadOutcome outcome = ReadOutcome::Failed;
+  if (spec.format != AUDIO_U8 && spec.format != AUDIO_S16LSB && spec.format != AUDIO_S32LSB &&
+      spec.format != AUDIO_F32LSB) {
+    *why = "復号後のサンプル形式が扱えません";
+  } else if (CheckShape(spec.channels, static_cast<std::uint32_t>(spec.freq), why)) {
+    std::size_t frameBytes = BytesPerSample(spec.format) * spec.channels;
+    std::size_t bytes = length - length % frameBytes;
+    if (bytes > MaxSoundBytes) {
+      *why = "データが大きすぎます";
+    } else {
+      pcm->format = spec.format;
+      pcm->channels = spec.channels;
+      pcm->rate = spec.freq;
+      pcm->bytes.assign(buffer, buffer + bytes);
+      outcome = ReadOutcome::Decoded;
+    }
+  }
+  SDL_FreeWAV(buffer);
+  return outcome;
+}
+
+}  // namespace
+
+ReadOutcome ReadWave(const std::uint8_t* data, std::size_t size, DecodedPcm* pcm,
+                     std::string* why) {
+  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+    return ReadOutcome::Unclaimed;
+  }
+  if (size > 0x7FFFFFFF) {
+    *why = "ファイルが大きすぎます";
+    return ReadOutcome::Failed;
+  }
+  WaveChunks chunks;
+  if (!WalkChunks(data, size, &chunks, why)) return ReadOutcome::Failed;
+  WaveFormat format = ParseFormat(chunks);
+  if (format.tag == FormatPcm) return ReadPcm(chunks, format, pcm, why);
+  return ReadOtherCodec(data, size, chunks, pcm, why);
+}

@@ -1,0 +1,133 @@
+// Tiny sound files made in code for the sound tests, and a scratch folder with its own log.
+#include "sound_fixtures.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "log.h"
+
+std::string Le16(unsigned value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+}
+
+std::string Le32(std::uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
+
+std::string Chunk(const std::string& id, const std::string& body) {
+  std::string chunk = id + Le32(static_cast<std::uint32_t>(body.size())) + body;
+  if (body.size() % 2 == 1) chunk += '\0';
+  return chunk;
+}
+
+std::string Riff(const std::string& chunks) {
+  return "RIFF" + Le32(static_cast<std::uint32_t>(chunks.size() + 4)) + "WAVE" + chunks;
+}
+
+std::string FmtBody(unsigned tag, unsigned channels, std::uint32_t rate, unsigned bits,
+                    unsigned blockAlign) {
+  if (blockAlign == 0) blockAlign = channels * bits / 8;
+  return Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * blockAlign) + Le16(blockAlign) +
+         Le16(bits);
+}
+
+std::string Samples16(const std::vector<std::int16_t>& samples) {
+  std::string bytes;
+  for (std::int16_t s : samples) bytes += Le16(static_cast<std::uint16_t>(s));
+  return bytes;
+}
+
+std::string Wave16(unsigned channels, std::uint32_t rate,
+                   const std::vector<std::int16_t>& samples) {
+  return Riff(Chunk("fmt ", FmtBody(1, channels, rate, 16)) + Chunk("data", Samples16(samples)));
+}
+
+std::vector<std::int16_t> Int16Samples(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::int16_t> samples;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+  }
+  return samples;
+}
+
+std::vector<std::int32_t> Int32Samples(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::int32_t> samples;
+  for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+    std::uint32_t u = bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 |
+                      static_cast<std::uint32_t>(bytes[i + 3]) << 24;
+    samples.push_back(static_cast<std::int32_t>(u));
+  }
+  return samples;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ScratchFolder::ScratchFolder() {
+  char cwd[PATH_MAX];
+  previous = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
+  char pattern[] = "/tmp/hoofstorm-sound-XXXXXX";
+  path = mkdtemp(pattern);
+  if (chdir(path.c_str()) != 0) std::abort();
+  OpenKitLog();
+}
+
+ScratchFolder::~ScratchFolder() {
+  CloseKitLog();
+  if (chdir(previous.c_str()) != 0) std::abort();
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string ScratchFolder::LogText() const { return ReadFile(path + "/AppLog.txt"); }
+
+int ScratchFolder::LogLines() const {
+  std::string text = LogText();
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+std::vector<NamedFile> HostileSoundFiles() {
+  std::string fmt = Chunk("fmt ", FmtBody(1, 1, 8000, 16));
+  std::string data = Chunk("data", Samples16({100, 200, 300, 400}));
+  std::string good = Riff(fmt + data);
+  std::vector<NamedFile> files = {
+      {"empty-file", ""},
+      {"riff-header-only", "RIFF"},
+      {"truncated-in-data", good.substr(0, good.size() - 3)},
+      {"riff-size-zero", "RIFF" + Le32(0) + good.substr(8)},
+      {"riff-size-past-file",
+       "RIFF" + Le32(static_cast<std::uint32_t>(good.size())) + good.substr(8)},
+      {"chunk-past-riff", Riff(fmt + "data" + Le32(1000) + Samples16({1, 2}))},
+      {"fmt-shorter-than-16", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16).substr(0, 14)) + data)},
+      {"block-align-wrong", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16, 4)) + data)},
+      {"no-data-chunk", Riff(fmt)},
+      {"no-fmt-chunk", Riff(data)},
+      {"empty-data-chunk", Riff(fmt + Chunk("data", ""))},
+      {"less-than-one-frame", Riff(Chunk("fmt ", FmtBody(1, 2, 8000, 16)) + Chunk("data", "abc"))},
+      {"zero-channels", Riff(Chunk("fmt ", FmtBody(1, 0, 8000, 16, 2)) + data)},
+      {"thousands-of-channels", Riff(Chunk("fmt ", FmtBody(1, 3000, 8000, 16)) + data)},
+      {"rate-zero", Riff(Chunk("fmt ", FmtBody(1, 1, 0, 16)) + data)},
+      {"rate-absurd", Riff(Chunk("fmt ", FmtBody(1, 1, 0x7FFFFFFF, 16)) + data)},
+      {"twelve-bit-samples", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 12, 2)) + data)},
+      {"unknown-codec", Riff(Chunk("fmt ", FmtBody(0x1234, 1, 8000, 16)) + data)},
+      {"not-a-sound", "This is a text file, not a sound.\n"},
+      {"midi", "MThd" + std::string("\0\0\0\6\0\0\0\1\0\x60", 10)},
+  };
+  return files;
+}

@@ -1,0 +1,190 @@
+// The kit's sound operations over SDL's dummy and disk audio drivers, and without a device.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "kit.h"
+#include "sound_device.h"
+#include "sound_fixtures.h"
+#include "sound_play_wait.h"
+
+namespace {
+
+// A second of silence-free stereo at the device's own rate, so nothing is resampled.
+std::string StereoTone(std::size_t frames) {
+  std::vector<std::int16_t> samples;
+  for (std::size_t i = 0; i < frames; ++i) {
+    samples.push_back(static_cast<std::int16_t>(1000 + i * 7 % 20000));
+    samples.push_back(static_cast<std::int16_t>(-1000 - i * 3 % 20000));
+  }
+  return Wave16(2, 44100, samples);
+}
+
+struct SoundKit : ::testing::Test {
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    alarm(25);  // a hung wait fails the test instead of the whole run
+  }
+  void TearDown() override {
+    ShutDownSound();
+    alarm(0);
+  }
+  ScratchFolder folder;
+};
+
+TEST_F(SoundKit, WithoutADeviceEveryLoadFailsAndLogs) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  StartUpSound();
+  WriteFile("tone.wav", StereoTone(100));
+  int before = folder.LogLines();
+  EXPECT_EQ(ReadSoundFile("tone.wav"), -1);
+  EXPECT_EQ(folder.LogLines(), before + 1);
+  EXPECT_NE(folder.LogText().find("tone.wav"), std::string::npos) << folder.LogText();
+  EXPECT_EQ(AdjustSoundVolume(8000, 0), -1);
+  EXPECT_EQ(StartSound(0, PlayBackground, 1), -1);
+  EXPECT_EQ(HaltSound(0), -1);
+  EXPECT_EQ(ReleaseSound(0), -1);
+}
+
+TEST_F(SoundKit, HandlesCountUpAndAreNeverReused) {
+  StartUpSound();
+  WriteFile("tone.wav", StereoTone(100));
+  int first = ReadSoundFile("tone.wav");
+  int second = ReadSoundFile("tone.wav");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(second, first + 1);
+  EXPECT_EQ(ReleaseSound(first), 0);
+  EXPECT_EQ(ReleaseSound(first), -1);
+  int third = ReadSoundFile("tone.wav");
+  EXPECT_EQ(third, second + 1);
+  // A restart of the kit keeps counting.
+  ShutDownSound();
+  StartUpSound();
+  EXPECT_EQ(StartSound(third, PlayBackground, 1), -1) << "shut-down releases every sound";
+  EXPECT_EQ(ReadSoundFile("tone.wav"), third + 1);
+}
+
+TEST_F(SoundKit, DeadHandlesGiveMinusOne) {
+  StartUpSound();
+  WriteFile("tone.wav", StereoTone(100));
+  int released = ReadSoundFile("tone.wav");
+  ASSERT_GE(released, 0);
+  ASSERT_EQ(ReleaseSound(released), 0);
+  for (int dead : {-1, released, 12345, -2147483647 - 1}) {
+    EXPECT_EQ(AdjustSoundVolume(10000, dead), -1) << dead;
+    EXPECT_EQ(StartSound(dead, PlayBackground, 1), -1) << dead;
+    EXPECT_EQ(HaltSound(dead), -1) << dead;
+    EXPECT_EQ(ReleaseSound(dead), -1) << dead;
+  }
+}
+
+TEST_F(SoundKit, LiveHandleOperationsGiveZero) {
+  StartUpSound();
+  WriteFile("tone.wav", StereoTone(44100));
+  int sound = ReadSoundFile("tone.wav");
+  ASSERT_GE(sound, 0);
+  EXPECT_EQ(AdjustSoundVolume(8000, sound), 0);
+  EXPECT_EQ(StartSound(sound, PlayLoop, 1), 0);
+  EXPECT_TRUE(IsSoundPlaying(sound));
+  EXPECT_EQ(StartSound(sound, PlayBackground, 0), 0);
+  EXPECT_EQ(HaltSound(sound), 0);
+  EXPECT_FALSE(IsSoundPlaying(sound));
+  EXPECT_EQ(HaltSound(sound), 0);
+  EXPECT_EQ(StartSound(sound, 2, 1), -1) << "unknown play type";
+  EXPECT_EQ(ReleaseSound(sound), 0);
+}
+
+TEST_F(SoundKit, MissingAndHostileFilesGiveMinusOneAndOneLogLine) {
+  StartUpSound();
+  int before = folder.LogLines();
+  EXPECT_EQ(ReadSoundFile("missing.wav"), -1);
+  EXPECT_EQ(folder.LogLines(), before + 1);
+  EXPECT_NE(folder.LogText().find("サウンドファイル missing.wav がありません"), std::string::npos);
+  ASSERT_EQ(mkdir("folder.wav", 0700), 0);
+  EXPECT_EQ(ReadSoundFile("folder.wav"), -1);
+  EXPECT_EQ(folder.LogLines(), before + 2);
+  for (const NamedFile& f : HostileSoundFiles()) {
+    WriteFile(f.name, f.bytes);
+    int lines = folder.LogLines();
+    EXPECT_EQ(ReadSoundFile(f.name.c_str()), -1) << f.name;
+    EXPECT_EQ(folder.LogLines(), lines + 1) << f.name;
+  }
+}
+
+TEST_F(SoundKit, PlayTypeNormalReturnsWhenTheSoundHasEnded) {
+  StartUpSound();
+  WriteFile("short.wav", StereoTone(2205));  // 50 ms
+  int sound = ReadSoundFile("short.wav");
+  ASSERT_GE(sound, 0);
+  EXPECT_EQ(StartSound(sound, PlayNormal, 1), 0);
+  EXPECT_FALSE(IsSoundPlaying(sound));
+}
+
+TEST_F(SoundKit, ReleasingAPlayingSoundStopsIt) {
+  StartUpSound();
+  WriteFile("tone.wav", StereoTone(1000));
+  int sound = ReadSoundFile("tone.wav");
+  ASSERT_EQ(StartSound(sound, PlayLoop, 1), 0);
+  EXPECT_EQ(ReleaseSound(sound), 0);
+  EXPECT_FALSE(IsSoundPlaying(sound));
+  EXPECT_EQ(StartSound(sound, PlayLoop, 1), -1);
+}
+
+TEST_F(SoundKit, StartAndShutDownRepeatInOneProcess) {
+  WriteFile("tone.wav", StereoTone(100));
+  for (int round = 0; round < 3; ++round) {
+    StartUpSound();
+    int sound = ReadSoundFile("tone.wav");
+    EXPECT_GE(sound, 0) << "round " << round;
+    EXPECT_EQ(StartSound(sound, PlayLoop, 1), 0);
+    ShutDownSound();
+  }
+}
+
+TEST_F(SoundKit, MoreThan4096SoundsEndTheProgram) {
+  WriteFile("squeal.wav", StereoTone(100));
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        StartUpSound();
+        for (int i = 0; i < 4096; ++i) {
+          if (ReadSoundFile("squeal.wav") < 0) std::exit(3);
+        }
+        ReadSoundFile("squeal.wav");
+        std::exit(4);
+      },
+      ::testing::ExitedWithCode(255), "サウンドの数が許容量を越えました終了します");
+  EXPECT_NE(folder.LogText().find("サウンドの数が許容量を越えました終了します"), std::string::npos);
+}
+
+TEST_F(SoundKit, LoopRepeatsWithNoGapAtTheSeam) {
+  std::string out = folder.path + "/mixed.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  constexpr std::size_t frames = 300;  // not a divisor of the callback's 1024
+  WriteFile("loop.wav", StereoTone(frames));
+  StartUpSound();
+  int sound = ReadSoundFile("loop.wav");
+  ASSERT_GE(sound, 0);
+  ASSERT_EQ(StartSound(sound, PlayLoop, 1), 0);
+  // The disk driver runs faster than real time; wait for a few seams to be written.
+  for (int i = 0; i < 5000 && ReadFile(out).size() < 64 * 1024; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ShutDownSound();
+  std::vector<std::int16_t> mixed = Int16Samples(Bytes(ReadFile(out)));
+  std::vector<std::int16_t> tone = Int16Samples(Bytes(ReadFile("loop.wav").substr(44)));
+  std::size_t start = 0;
+  while (start < mixed.size() && mixed[start] == 0) ++start;
+  ASSERT_GE(mixed.size(), start + 4 * tone.size()) << "too little written";
+  for (std::size_t i = 0; i < 4 * tone.size(); ++i) {
+    ASSERT_EQ(mixed[start + i], tone[i % tone.size()]) << "sample " << i << " of the loop";
+  }
+}
+
+}  // namespace
