@@ -1,0 +1,75 @@
+// make-assets OUTDIR: paints and synthesises the game's pictures and sounds into OUTDIR.
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "encoders.h"
+#include "sounds.h"
+#include "sprites.h"
+
+namespace {
+
+using PictureWriter = std::function<bool(const std::string&, const Canvas&)>;
+
+struct PictureFile {
+  const char* name;  // UTF-8; the game asks for the same names in Shift-JIS
+  Canvas (*make)();
+  PictureWriter write;
+};
+
+struct SoundFile {
+  const char* name;
+  Sound (*make)();
+  bool (*write)(const std::string&, const Sound&);
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make-assets OUTDIR\n");
+    return 2;
+  }
+  const std::filesystem::path outDir = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(outDir, error);
+  if (error) {
+    std::fprintf(stderr, "make-assets: cannot make %s: %s\n", argv[1], error.message().c_str());
+    return 1;
+  }
+  const PictureFile pictures[] = {
+      {"フィールド00.gf", MakeField, WritePng},
+      {"タイトル.gf", MakeTitle, WritePng},
+      {"フェアリー.gf", MakeFairySheet, WritePng},
+      {"ハンマー.gf", MakeHammerSheet, WritePng},
+      {"メガハンマー.gf", MakeLargeHammerSheet, WritePng},
+      {"ミニハンマー.gf", MakeStockIcon, WritePng},
+      {"豚歩き.gf", MakeWalkingPigSheet, WritePng},
+      {"豚食う.gf", MakeEatingPigSheet, WritePng},
+      {"豚飛び.gf", MakeFlyingPigSheet, WritePng},
+      {"チーズ.gf", MakeCheeseSheet, WritePng},
+      {"RANK.gf", MakeRankSheet, WritePng},
+  };
+  const SoundFile sounds[] = {
+      {"sword1.sf", MakeSwingSound, WriteWav},
+      {"buhii.sf", MakeSquealSound, WriteWav},
+      {"BGM.mf", MakeMusic, WriteWav},
+  };
+  int failures = 0;
+  for (const PictureFile& file : pictures) {
+    std::string path = (outDir / file.name).string();
+    if (!file.write(path, file.make())) {
+      std::fprintf(stderr, "make-assets: cannot write %s\n", path.c_str());
+      ++failures;
+    }
+  }
+  for (const SoundFile& file : sounds) {
+    std::string path = (outDir / file.name).string();
+    if (!file.write(path, file.make())) {
+      std::fprintf(stderr, "make-assets: cannot write %s\n", path.c_str());
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
