@@ -21,7 +21,7 @@ void AppendDecimal(std::int64_t value) {
   char digits[24];
   auto [end, problem] = std::to_chars(digits, digits + sizeof digits, value);
   (void)problem;
-  session.line.append(digits, end);
+  session.line.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 void AppendHexColor(ScreenColor value) {

@@ -47,7 +47,8 @@ ScriptedSession& Session();
 
 // Runs body as the game, its result as the exit code; the kit's fatal exit ends it early with -1.
 // A script that does not parse gives the single line "error LINE: MESSAGE" and the code 2.
-// Tests use it to call the kit's operations outside the real game.
+// Tests use it to call the kit's operations outside the real game. One run at a time: the
+// state is the kit's own, as the real kit's is, and every run starts it afresh.
 int RunScripted(const std::string& scriptText, const std::function<int()>& body,
                 const std::function<void(const std::string&)>& onLine);
 
