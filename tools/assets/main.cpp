@@ -24,6 +24,12 @@ struct SoundFile {
   bool (*write)(const std::string&, const Sound&);
 };
 
+// The pictures go out in several formats, so that every start of the game exercises several
+// readers. The field is drawn opaque, so it alone may go lossy: no key green to keep exact.
+bool WriteFieldJpeg(const std::string& path, const Canvas& picture) {
+  return WriteJpeg(path, picture, 90);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,13 +45,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const PictureFile pictures[] = {
-      {"フィールド00.gf", MakeField, WritePng},
+      {"フィールド00.gf", MakeField, WriteFieldJpeg},
       {"タイトル.gf", MakeTitle, WritePng},
       {"フェアリー.gf", MakeFairySheet, WritePng},
       {"ハンマー.gf", MakeHammerSheet, WritePng},
       {"メガハンマー.gf", MakeLargeHammerSheet, WritePng},
       {"ミニハンマー.gf", MakeStockIcon, WritePng},
-      {"豚歩き.gf", MakeWalkingPigSheet, WritePng},
+      {"豚歩き.gf", MakeWalkingPigSheet, WriteRawBgra8},
       {"豚食う.gf", MakeEatingPigSheet, WritePng},
       {"豚飛び.gf", MakeFlyingPigSheet, WritePng},
       {"チーズ.gf", MakeCheeseSheet, WritePng},
