@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -18,6 +17,21 @@ bool IsStandardHeader(const std::string& name) {
   return standard.count(name) != 0;
 }
 
+// "#include <x>" or "#include "x"", spaces allowed around the hash.
+bool ParseInclude(const std::string& line, char& opener, std::string& name) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return false;
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return false;
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || (line[at] != '<' && line[at] != '"')) return false;
+  opener = line[at];
+  std::size_t end = line.find(opener == '<' ? '>' : '"', at + 1);
+  if (end == std::string::npos) return false;
+  name = line.substr(at + 1, end - at - 1);
+  return true;
+}
+
 }  // namespace
 
 TEST(GameBoundary, IncludesOnlyKitOwnHeadersAndStandardLibrary) {
@@ -26,7 +40,6 @@ TEST(GameBoundary, IncludesOnlyKitOwnHeadersAndStandardLibrary) {
   for (const auto& entry : fs::directory_iterator(gameDir))
     own.insert(entry.path().filename().string());
 
-  const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   int files = 0;
   for (const auto& entry : fs::directory_iterator(gameDir)) {
     ++files;
@@ -35,11 +48,11 @@ TEST(GameBoundary, IncludesOnlyKitOwnHeadersAndStandardLibrary) {
     int lineNumber = 0;
     while (std::getline(in, line)) {
       ++lineNumber;
-      std::smatch m;
-      if (!std::regex_search(line, m, include)) continue;
-      const std::string name = m[2];
-      bool allowed = name == "kit.h" || (m[1] == "\"" && own.count(name)) ||
-                     (m[1] == "<" && IsStandardHeader(name));
+      std::string name;
+      char opener = 0;
+      if (!ParseInclude(line, opener, name)) continue;
+      bool allowed = name == "kit.h" || (opener == '"' && own.count(name)) ||
+                     (opener == '<' && IsStandardHeader(name));
       EXPECT_TRUE(allowed) << entry.path().filename().string() << ":" << lineNumber
                            << " includes " << name;
     }
