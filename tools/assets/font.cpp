@@ -71,7 +71,7 @@ void PaintText(Canvas& c, int x, int y, const std::string& text, int scale, Rgb 
 
 void PaintBoldText(Canvas& c, int x, int y, const std::string& text, int scale, Rgb face, Rgb edge,
                    Rgb shadow) {
-  const int width = std::max(1, (scale + 1) / 3);
+  const int width = std::max(2, scale / 2);
   PaintText(c, x + width, y + 2 * width, text, scale, shadow);
   for (int dy = -width; dy <= width; ++dy)
     for (int dx = -width; dx <= width; ++dx) PaintText(c, x + dx, y + dy, text, scale, edge);

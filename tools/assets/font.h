@@ -13,6 +13,6 @@ constexpr int GlyphAdvance = 6;  // one blank column between glyphs
 int TextWidth(const std::string& text, int scale);
 // Capitals, digits, space and "!"; other characters draw as blanks.
 void PaintText(Canvas& c, int x, int y, const std::string& text, int scale, Rgb colour);
-// Text with a dark edge about a third of a glyph pixel wide and a drop shadow below it.
+// Text with a dark edge half a glyph pixel wide (2 at least) and a drop shadow below it.
 void PaintBoldText(Canvas& c, int x, int y, const std::string& text, int scale, Rgb face, Rgb edge,
                    Rgb shadow);

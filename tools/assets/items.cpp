@@ -150,6 +150,11 @@ void PaintHammer(Canvas& c, const HammerLook& look, double angle) {
   FillTurnedRect(c, hx - ux * 3.5, hy - uy * 3.5, look.headHalfLength - 2.5, 1.2, across,
                  look.light);
   double fx = std::cos(across), fy = std::sin(across);
+  // Iron bands near both ends make the block read as a mallet's head.
+  for (int end = -1; end <= 1; end += 2) {
+    double band = end * (look.headHalfLength - 4);
+    FillTurnedRect(c, hx + fx * band, hy + fy * band, 1, look.headHalfWidth, across, look.dark);
+  }
   FillTurnedRect(c, hx + fx * (look.headHalfLength - 1), hy + fy * (look.headHalfLength - 1), 1.2,
                  look.headHalfWidth - 0.5, across, look.light);
 }
@@ -196,15 +201,15 @@ double Degrees(double d) { return d * Pi / 180; }
 }  // namespace
 
 Canvas MakeHammerSheet() {
-  HammerLook look{22, 46, 34, 12, 7.5, 2.2, Steel, SteelLight, SteelDark, {}};
+  HammerLook look{26, 46, 34, 12, 7.5, 2.2, Steel, SteelLight, SteelDark, {}};
   const double angles[5] = {-105, -80, -50, -20, 5};
   for (int i = 0; i < 5; ++i) look.angles[i] = Degrees(angles[i]);
   return PaintHammerSheet(look);
 }
 
 Canvas MakeLargeHammerSheet() {
-  HammerLook look{20, 48, 31, 17, 11, 3, Gold, GoldLight, GoldDark, {}};
-  const double angles[5] = {-95, -72, -45, -18, 2};
+  HammerLook look{23, 48, 31, 17, 11, 3, Gold, GoldLight, GoldDark, {}};
+  const double angles[5] = {-95, -72, -45, -18, -3};
   for (int i = 0; i < 5; ++i) look.angles[i] = Degrees(angles[i]);
   return PaintHammerSheet(look);
 }

@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
       {"メガハンマー.gf", MakeLargeHammerSheet, WritePng},
       {"ミニハンマー.gf", MakeStockIcon, WritePng},
       {"豚歩き.gf", MakeWalkingPigSheet, WriteRawBgra8},
-      {"豚食う.gf", MakeEatingPigSheet, WritePng},
-      {"豚飛び.gf", MakeFlyingPigSheet, WritePng},
-      {"チーズ.gf", MakeCheeseSheet, WritePng},
+      {"豚食う.gf", MakeEatingPigSheet, WriteDds32},
+      {"豚飛び.gf", MakeFlyingPigSheet, WriteTga32Rle},
+      {"チーズ.gf", MakeCheeseSheet, WriteBmp24},
       {"RANK.gf", MakeRankSheet, WritePng},
   };
   const SoundFile sounds[] = {

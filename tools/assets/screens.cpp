@@ -114,8 +114,8 @@ Canvas MakeTitle() {
   Stamp(c, Crop(pigs, 0, 0, CellSize, CellSize), 270, 236, 4);
   Canvas cheese = MakeCheeseSheet();
   Stamp(c, Crop(cheese, 0, 0, CellSize, CellSize), 130, 280, 3);
-  Canvas hammer = MakeLargeHammerSheet();
-  Stamp(c, Crop(hammer, 0, 0, HammerCellWidth, HammerCellHeight), 410, 200, 2);
+  Canvas hammer = MakeHammerSheet();
+  Stamp(c, Crop(hammer, HammerCellWidth, 0, HammerCellWidth, HammerCellHeight), 410, 184, 3);
   PaintCentredText(c, 400, "CLICK TO START", 4, 0xFFFFFF);
   return c;
 }

@@ -17,15 +17,19 @@ struct Noise {
   }
 };
 
-// Chamberlin state-variable filter; Band() gives the band-pass output.
+// Band-pass biquad whose centre may move every sample; its peak gain is q, as a resonator's.
 struct Filter {
-  double low = 0, band = 0;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   double Band(double in, double freq, double q) {
-    double f = 2 * std::sin(Pi * std::min(freq, SampleRate / 6.0) / SampleRate);
-    double high = in - low - band / q;
-    band += f * high;
-    low += f * band;
-    return band;
+    double w = 2 * Pi * std::min(freq, SampleRate * 0.45) / SampleRate;
+    double alpha = std::sin(w) / (2 * q);
+    double a0 = 1 + alpha;
+    double out = (alpha * in - alpha * x2 + 2 * std::cos(w) * y1 - (1 - alpha) * y2) / a0;
+    x2 = x1;
+    x1 = in;
+    y2 = y1;
+    y1 = out;
+    return out * q;
   }
 };
 
@@ -68,14 +72,14 @@ Sound MakeSwingSound() {
   const int frames = SampleRate / 4;
   std::vector<double> out(frames);
   Noise noise{12345};
-  Filter low, high;
+  Filter low, lowAgain, high;
   for (int i = 0; i < frames; ++i) {
     double t = static_cast<double>(i) / frames;
     // The air rises in pitch as the hammer speeds up and falls away as it passes.
-    double freq = 350 * std::pow(9.0, std::sin(Pi * std::pow(t, 0.8)));
+    double freq = 260 * std::pow(7.0, std::sin(Pi * std::pow(t, 0.8)));
     double envelope = std::pow(std::sin(Pi * std::pow(t, 0.6)), 2);
     double n = noise.Next();
-    double v = low.Band(n, freq, 1.6) + 0.5 * high.Band(n, freq * 2.2, 3);
+    double v = lowAgain.Band(low.Band(n, freq, 1.4), freq, 1.4) + 0.3 * high.Band(n, freq * 2.5, 3);
     out[i] = v * envelope;
   }
   return ToSound(out, 1, 0.7);
@@ -85,8 +89,9 @@ Sound MakeSquealSound() {
   const int frames = SampleRate * 2 / 5;
   std::vector<double> out(frames);
   Noise noise{777};
-  Filter f1, f2, f3, breath;
-  double phase = 0, jitter = 0;
+  Filter f1, f2, f3, breath, grit;
+  double phase = 0, jitter = 0, shimmer = 1, smooth = 0;
+  bool oddCycle = false;
   for (int i = 0; i < frames; ++i) {
     double time = static_cast<double>(i) / SampleRate;
     // "Bu": a short low grunt; then "hiii": a squeal that leaps up, wavers and sags at the end.
@@ -100,25 +105,34 @@ Sound MakeSquealSound() {
       voice = std::min(1.0, time / 0.01) * (time > 0.09 ? (0.11 - time) / 0.02 : 1.0) * 0.9;
     } else {
       double s = (time - 0.11) / 0.29;
-      pitch = 950 + 500 * std::sin(Pi * std::min(1.0, s * 1.6) / 2) - 300 * s * s;
-      formant1 = 1100 + 300 * s;
-      formant2 = 2700;
-      formant3 = 3900;
-      voice = std::min(1.0, (time - 0.11) / 0.02) * std::pow(1 - s, 0.6);
+      pitch = 800 + 700 * std::sin(Pi * std::min(1.0, s * 2.5) / 2) - 450 * s * s;
+      formant1 = 1500 + 300 * s;
+      formant2 = 2900;
+      formant3 = 4300;
+      voice = std::min(1.0, (time - 0.11) / 0.015) * std::pow(1 - s, 0.5);
     }
-    jitter = 0.97 * jitter + 0.03 * noise.Next();
-    pitch *= 1 + 0.04 * jitter + 0.015 * std::sin(2 * Pi * 23 * time);
+    // A strained throat: the pitch stumbles, cycles differ in strength and every other one is
+    // weaker, which puts a rough undertone an octave below.
+    jitter = 0.9 * jitter + 0.1 * noise.Next();
+    pitch *= 1 + (grunt ? 0.04 : 0.09) * jitter + 0.02 * std::sin(2 * Pi * 27 * time);
     double step = pitch / SampleRate;
     phase += step;
-    if (phase >= 1) phase -= 1;
-    // Roughness: every other cycle a little weaker, as a strained throat gives.
-    double rough = grunt ? 1 + 0.45 * std::sin(2 * Pi * 31 * time) : 1 - 0.25 * (phase < 0.5);
-    double source = Saw(phase, step) * rough;
-    double voiced = 1.0 * f1.Band(source, formant1, 4) + 0.8 * f2.Band(source, formant2, 6) +
-                    0.4 * f3.Band(source, formant3, 8);
-    double h = (time > 0.09 && time < 0.17) ? std::sin(Pi * (time - 0.09) / 0.08) : 0;
-    double air = breath.Band(noise.Next(), 3000, 1.2) * (0.35 * h + 0.06 * voice);
-    out[i] = voiced * voice + air;
+    if (phase >= 1) {
+      phase -= 1;
+      oddCycle = !oddCycle;
+      shimmer = 0.75 + 0.25 * noise.Next();
+    }
+    double rough = grunt ? 1 + 0.45 * std::sin(2 * Pi * 31 * time) : (oddCycle ? 0.55 : 1.0);
+    double source = Saw(phase, step) * rough * shimmer;
+    double voiced = 1.0 * f1.Band(source, formant1, 4) + 0.8 * f2.Band(source, formant2, 5) +
+                    0.5 * f3.Band(source, formant3, 6);
+    double h = (time > 0.09 && time < 0.16) ? std::sin(Pi * (time - 0.09) / 0.07) : 0;
+    double hiss = noise.Next();
+    double air = breath.Band(hiss, 3200, 1.2) * 0.4 * h +
+                 grit.Band(hiss, formant2, 3) * (grunt ? 0.05 : 0.35) * voice;
+    // Take the edge off the top: a squeal is shrill, not fizzy.
+    smooth += 0.45 * (voiced * voice + air - smooth);
+    out[i] = smooth;
   }
   return ToSound(out, 1, 0.8);
 }
@@ -216,7 +230,7 @@ Sound MakeMusic() {
       {E5, 1}, {G5, 1}, {C6, 2}, {G5, 1}, {E5, 1}, {G5, 2},                    // C
       {A5, 1}, {G5, 1}, {E5, 1}, {G5, 1}, {A5, 2}, {C6, 2},                    // Am
       {F5, 1}, {A5, 1}, {C6, 1}, {A5, 1}, {G5, 1}, {F5, 1}, {E5, 1}, {F5, 1},  // F
-      {G5, 2}, {D5, 1}, {G5, 1}, {B5, 2}, {0, 2},                              // G
+      {G5, 2}, {D5, 1}, {G5, 1}, {B5, 2}, {A5, 1}, {B5, 1},                    // G
       {E5, 1}, {F5, 1}, {G5, 1}, {E5, 1}, {C6, 2}, {G5, 2},                    // C
       {A5, 1}, {G5, 1}, {A5, 1}, {B5, 1}, {C6, 2}, {A5, 2},                    // Am
       {F5, 1}, {E5, 1}, {D5, 1}, {F5, 1}, {A5, 2}, {F5, 2},                    // Dm
