@@ -38,24 +38,23 @@ Canvas PaintWholeCheese() {
 }  // namespace
 
 Canvas MakeCheeseSheet() {
-  struct Bite {
-    double x, y, r;
-  };
-  // The pigs eat from the tip back to the rind; each cell adds its bites to the earlier ones.
-  const std::vector<std::vector<Bite>> bitesByCell = {{},
-                                                      {{3, 21, 4.5}, {6, 17, 3}},
-                                                      {{10, 16, 4.5}, {9, 24, 4}},
-                                                      {{15, 14, 4.5}, {15, 22, 5}},
-                                                      {{20, 12, 4.5}, {20, 20, 5.5}, {19, 26, 3}},
-                                                      {{25, 10, 3.5}, {23, 15, 4}, {22, 20, 3}}};
   Canvas whole = PaintWholeCheese();
   Canvas sheet = MakeCanvas(6 * CellSize, CellSize, KeyGreen);
-  Canvas eaten = whole;
   for (int cell = 0; cell < 6; ++cell) {
-    for (const Bite& b : bitesByCell[cell]) FillEllipse(eaten, b.x, b.y, b.r, b.r, KeyGreen);
-    Canvas drawn = eaten;
-    Outline(drawn, CheeseEdge);
-    Stamp(sheet, drawn, cell * CellSize, 0);
+    Canvas eaten = whole;
+    if (cell > 0) {
+      // The pigs eat from the tip back to the rind: everything left of the bite line is gone,
+      // and round tooth marks scallop the line itself.
+      double line = 1 + cell * 4.6;
+      FillRect(eaten, 0, 0, static_cast<int>(line), CellSize, KeyGreen);
+      for (int k = 0; k < 6; ++k) {
+        double y = 6 + k * 4 + (cell % 2) * 2;
+        double x = line + 1.5 * (k % 2) - 0.5;
+        FillEllipse(eaten, x, y, 2.8, 2.4, KeyGreen);
+      }
+    }
+    Outline(eaten, CheeseEdge);
+    Stamp(sheet, eaten, cell * CellSize, 0);
   }
   return sheet;
 }
