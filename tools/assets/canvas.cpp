@@ -29,7 +29,7 @@ void FillRect(Canvas& c, int x, int y, int w, int h, Rgb colour) {
     for (int i = x; i < x + w; ++i) Put(c, i, j, colour);
 }
 
-// Calls paint for every pixel whose centre the predicate accepts, within a bounding box.
+// Paints every pixel of the bounding box whose centre the test accepts.
 template <typename Test>
 static void FillWhere(Canvas& c, double left, double top, double right, double bottom, Rgb colour,
                       Test inside) {

@@ -7,6 +7,8 @@
 
 using Rgb = std::uint32_t;  // 0xRRGGBB
 
+constexpr double Pi = 3.14159265358979323846;
+
 constexpr Rgb KeyGreen = 0x00FF00;  // the game's key colour: these pixels are left out when drawn
 
 struct Canvas {

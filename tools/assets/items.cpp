@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
 constexpr Rgb CheeseTop = 0xFFE36E;
 constexpr Rgb CheeseFront = 0xF7C631;
 constexpr Rgb CheeseRind = 0xE0A11C;

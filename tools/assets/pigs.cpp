@@ -9,7 +9,7 @@ constexpr Rgb PigPink = 0xF7A8BC;
 constexpr Rgb PigLight = 0xFFD2DE;
 constexpr Rgb PigShade = 0xDB7E98;
 constexpr Rgb PigSnout = 0xE88AA3;
-constexpr Rgb PigDark = 0x6B2238;  // outline, nostrils, hooves
+constexpr Rgb PigDark = 0x6B2238;  // outline and nostrils
 constexpr Rgb EyeBlack = 0x1E1018;
 constexpr Rgb EyeWhite = 0xFFFFFF;
 constexpr Rgb Hoof = 0x8A4B5C;
@@ -17,8 +17,6 @@ constexpr Rgb Crumb = 0xFFD23C;
 constexpr Rgb StarYellow = 0xFFE640;
 constexpr Rgb StarEdge = 0xC88A00;
 constexpr Rgb Streak = 0xFFFFFF;
-
-constexpr double Pi = 3.14159265358979323846;
 
 // Where each part of the pig stands in one cell; the pig faces left.
 struct PigPose {

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
 // A fixed-seed generator, so every build makes the same noise.
 struct Noise {
   std::uint32_t state;
