@@ -109,13 +109,12 @@ Canvas MakeTitle() {
   PaintGradientText(c, (ScreenWidth - TextWidth(title, scale)) / 2, 70, title, scale, TitleTop,
                     TitleBottom);
   PaintCentredText(c, 152, "STOP THE HUNGRY PIGS", 3, 0xFFFFFF);
-  // A pig trots towards the cheese while the golden hammer waits above it.
-  Canvas pigs = MakeWalkingPigSheet();
-  Stamp(c, Crop(pigs, 0, 0, CellSize, CellSize), 270, 236, 4);
-  Canvas cheese = MakeCheeseSheet();
-  Stamp(c, Crop(cheese, 0, 0, CellSize, CellSize), 130, 280, 3);
-  Canvas hammer = MakeHammerSheet();
-  Stamp(c, Crop(hammer, HammerCellWidth, 0, HammerCellWidth, HammerCellHeight), 410, 184, 3);
+  // A pig trots towards the cheese, the hammer waits behind it, and one already flies off.
+  Stamp(c, Crop(MakeWalkingPigSheet(), 0, 0, CellSize, CellSize), 270, 236, 4);
+  Stamp(c, Crop(MakeCheeseSheet(), 0, 0, CellSize, CellSize), 130, 280, 3);
+  Stamp(c, Crop(MakeHammerSheet(), HammerCellWidth, 0, HammerCellWidth, HammerCellHeight), 410, 184,
+        3);
+  Stamp(c, Crop(MakeFlyingPigSheet(), CellSize, 0, CellSize, CellSize), 540, 250, 2);
   PaintCentredText(c, 400, "CLICK TO START", 4, 0xFFFFFF);
   return c;
 }
