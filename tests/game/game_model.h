@@ -42,6 +42,8 @@ struct ModelEvents {
   int eatenUp = 0;          // cheeses that took their 100th bite
   int eatenUpByOnePig = 0;  // ... with every bite from the same pig
   int leftWithoutBite = 0;  // a pig made walking in the step the 100th bite fell
+  int onLeftEdge = 0;       // pig-frames at X 0 on the field: the recount's strict edge
+  int onBottomEdge = 0;     // pig-frames at Y 480 on the field
 };
 
 struct NoHitGame {
@@ -56,6 +58,7 @@ struct NoHitGame {
   Pig pigs[kPigs];
   Cheese cheeses[kCheeses];
   int stepTick = 0, pigCell = 0, broken = 0, rankTimer = 0;
+  bool wantDraws = true;  // off where only the game's course matters: the order is costly
   ModelEvents events;
 
   explicit NoHitGame(const int draws[kPigs]) {
@@ -151,17 +154,23 @@ struct NoHitGame {
   FrameExpect Frame() {
     FrameExpect e;
     e.status = StatusText(0, broken);  // step 4: the previous recount
-    std::vector<Spot> spots;
-    for (const Pig& p : pigs) spots.push_back({p.x, p.y});
-    for (int i : DrawOrder(spots))
-      e.pigs.push_back({i, pigs[i].state, pigs[i].x, pigs[i].y, pigCell * 32});
+    if (wantDraws) {
+      std::vector<Spot> spots;
+      for (const Pig& p : pigs) spots.push_back({p.x, p.y});
+      for (int i : DrawOrder(spots))
+        e.pigs.push_back({i, pigs[i].state, pigs[i].x, pigs[i].y, pigCell * 32});
+    }
     PigStep();                     // step 8
     e.rank = broken == 100;        // step 9
     e.colour = ColourFor(broken);  // step 10
     broken = 0;                    // step 11: nothing flies
-    for (const Pig& p : pigs)
+    for (const Pig& p : pigs) {
       if (p.x < 0 || p.y > 480) ++broken;
-    for (const Cheese& ch : cheeses) e.cheeses.push_back({ch.x, ch.y, ch.cell * 32});
+      if (p.x == 0 && p.y <= 480) ++events.onLeftEdge;
+      if (p.y == 480 && p.x >= 0) ++events.onBottomEdge;
+    }
+    if (wantDraws)
+      for (const Cheese& ch : cheeses) e.cheeses.push_back({ch.x, ch.y, ch.cell * 32});
     if (broken == 100 && ++rankTimer == 500) {  // step 21
       rankTimer = 0;
       e.ends = true;
@@ -169,5 +178,14 @@ struct NoHitGame {
     return e;
   }
 };
+
+// The number of play frames of a game without hits, from its set-up's draws.
+inline int NoHitGameLength(const int draws[kPigs]) {
+  NoHitGame game(draws);
+  game.wantDraws = false;
+  for (int frame = 1; frame < 100000; ++frame)
+    if (game.Frame().ends) return frame;
+  return -1;
+}
 
 }  // namespace replay

@@ -169,6 +169,8 @@ TEST(Pigs, NoHitGameFollowsTheRulesFrameByFrame) {
     all.eatenUp += run.events.eatenUp;
     all.eatenUpByOnePig += run.events.eatenUpByOnePig;
     all.leftWithoutBite += run.events.leftWithoutBite;
+    all.onLeftEdge += run.events.onLeftEdge;
+    all.onBottomEdge += run.events.onBottomEdge;
   }
   // The seeds are chosen so that the edges of the rules come up.
   EXPECT_GT(all.arrivalsAtTen, 0);
@@ -176,9 +178,12 @@ TEST(Pigs, NoHitGameFollowsTheRulesFrameByFrame) {
   EXPECT_GT(all.twoCheeses, 0);
   EXPECT_GT(all.eatenUpByOnePig, 0);
   EXPECT_GT(all.leftWithoutBite, 0);
+  // Pigs stand at X 0 and at Y 480, uncounted, while the status line is checked every frame.
+  EXPECT_GT(all.onLeftEdge, 0);
+  EXPECT_GT(all.onBottomEdge, 0);
   std::printf(
       "arrivals %d, at 10: %d, passes at 11: %d, two cheeses: %d, eaten up %d (one pig %d), "
-      "left without a bite %d\n",
+      "left without a bite %d, pig-frames at X 0: %d, at Y 480: %d\n",
       all.arrivals, all.arrivalsAtTen, all.passesAtEleven, all.twoCheeses, all.eatenUp,
-      all.eatenUpByOnePig, all.leftWithoutBite);
+      all.eatenUpByOnePig, all.leftWithoutBite, all.onLeftEdge, all.onBottomEdge);
 }
