@@ -1,0 +1,65 @@
+// libFuzzer target: every picture reader over the input, then the file loader over a picture and
+// its "_a" companion, split at a marker line in the input.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "picture.h"
+#include "picture_reader.h"
+
+namespace {
+
+const char Marker[] = "\n_a_\n";
+
+void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+}
+
+const std::string& Folder() {
+  static std::string folder = [] {
+    char pattern[] = "/tmp/hoofstorm-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    return std::string(pattern);
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Legitimately large pictures would only measure the memory limit; faults show at any size.
+  PicturePixelCap() = 2048 * 2048;
+
+  Picture picture;
+  if (DecodePicture(data, size, picture)) {
+    if (picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
+      std::abort();
+    }
+  }
+
+  const std::uint8_t* end = data + size;
+  const std::uint8_t* split =
+      std::search(data, end, Marker, Marker + sizeof Marker - 1,
+                  [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+  std::string path = Folder() + "/pic.gf";
+  std::string companion = Folder() + "/pic_a.gf";
+  WriteFile(path, data, static_cast<std::size_t>(split - data));
+  if (split != end) {
+    const std::uint8_t* rest = split + sizeof Marker - 1;
+    WriteFile(companion, rest, static_cast<std::size_t>(end - rest));
+  } else {
+    unlink(companion.c_str());
+  }
+  std::shared_ptr<const Picture> loaded;
+  PictureLoad result = LoadPictureFile(path.c_str(), loaded);
+  if ((result == PictureLoad::Ok) != (loaded != nullptr)) std::abort();
+  return 0;
+}
