@@ -19,11 +19,28 @@ struct PngImage {
   ~PngImage() { png_image_free(&image); }
 };
 
+// Deflate packs at most 1032 bytes into one (a 258-byte match in two bits), so a file shorter
+// than its filtered rows over 1032 cannot hold its picture: refusing it early keeps a few hostile
+// bytes from allocating for a huge one. IHDR sits at a fixed place, checked by libpng after this.
+bool TooShortForItsSize(const std::uint8_t* data, std::size_t size) {
+  if (size < 33) return false;
+  static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+  std::uint64_t width =
+      static_cast<std::uint64_t>(data[16]) << 24 | data[17] << 16 | data[18] << 8 | data[19];
+  std::uint64_t height =
+      static_cast<std::uint64_t>(data[20]) << 24 | data[21] << 16 | data[22] << 8 | data[23];
+  int depth = data[24], type = data[25];
+  if (type > 6 || channels[type] == 0) return false;
+  std::uint64_t rowBytes = (width * channels[type] * depth + 7) / 8 + 1;
+  return height != 0 && rowBytes > (static_cast<std::uint64_t>(size) * 1032) / height;
+}
+
 }  // namespace
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, Picture& picture) {
   static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (size < sizeof signature || std::memcmp(data, signature, sizeof signature) != 0) return false;
+  if (TooShortForItsSize(data, size)) return false;
   PngImage png;
   if (!png_image_begin_read_from_memory(&png.image, data, size)) return false;
   // Without this a 16-bit file lacking gAMA counts as linear light and its colours get

@@ -111,3 +111,18 @@ TEST(JpegReader, RefusesCmykAndDamagedFiles) {
   };
   for (const Case& c : cases) ExpectDecodes(c.name, c.bytes, Refused());
 }
+
+// The readers refuse files too short to hold the picture their header claims, before allocating
+// for it; a flat picture, which compresses the most that each format can, must still read.
+TEST(PngAndJpegReaders, FlatPicturesStillReadUnderTheShortFileCheck) {
+  const int side = 2048;
+  Bytes png = MakePng(side, side, 3, Bytes(static_cast<std::size_t>(side) * side * 3, 0));
+  Bytes jpeg = MakeJpeg(side, side, 1, Bytes(static_cast<std::size_t>(side) * side, 0x80));
+  for (const Bytes* file : {&png, &jpeg}) {
+    Picture picture;
+    EXPECT_TRUE(DecodePicture(file->data(), file->size(), picture))
+        << "flat " << side << "x" << side << " in " << file->size() << " bytes refused";
+  }
+  ExpectDecodes("PNG claiming 16384x16384 in a few bytes", PatchPngSize(png, 16384, 16384),
+                Refused());
+}
