@@ -277,3 +277,36 @@ TEST(Hammer, BothButtonsFromRestGiveTheLargerHammerForAThousandFrames) {
   }
   EXPECT_EQ(bad, "");
 }
+
+TEST(Hammer, RightButtonWaitsForCellZeroAndAUseEndsInTheMiddleOfAStrike) {
+  // A click in frame 1 swings through frame 10; the right button held from frame 3 (cells 1
+  // to 4 showing) is taken in frame 11, the first with cell 0 again: icons 3 through frame 10,
+  // 2 from frame 11. That use is in force in frames 11 to 1010; a click in frame 1005 swings
+  // cells 0 (1005, 1006), 1 (1007, 1008), 2 (1009, 1010) on the larger sheet, 3 (1011, 1012)
+  // and 4 (1013, 1014) on the normal one. The right button, still held, takes the next use in
+  // frame 1015, the first with cell 0 after the timer was freed in frame 1011.
+  Trace run;
+  run.exitCode = RunWatched(
+      Start(1, 100, 420) +
+          "at 1 buttons 1\nat 2 buttons 0\nat 3 buttons 2\nat 1005 buttons 3\n"
+          "at 1006 buttons 2\nlimit 1016\n",
+      [&run](const Call& c) {
+        if ((c.time <= 12 || c.time >= 1004) &&
+            ((c.op == "BlitGraphPart" && c.Arg(4) == 74) || (c.op == "BlitGraph" && c.Arg(2) == 4)))
+          run.calls.push_back(c);
+      });
+  std::string expected, got;
+  for (int f :
+       {1, 2, 3, 10, 11, 12, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015}) {
+    int icons = f <= 10 ? 3 : f < 1015 ? 2 : 1;
+    int cell = f <= 10 ? (f - 1) / 2 : f < 1005 || f > 1014 ? -1 : (f - 1005) / 2;
+    int sheet = cell < 0 ? -1 : f <= 10 || f > 1010 ? 2 : 3;
+    expected +=
+        "frame " + S(f) + ": " + S(icons) + " icons, cell " + S(cell) + " sheet " + S(sheet) + "\n";
+    HammerSeen h = HammerAt(run, f);
+    got += "frame " + S(f) + ": " + S(static_cast<int>(Select(run.calls, "BlitGraph", f).size())) +
+           " icons, cell " + S(h.count ? h.cell : -1) + " sheet " + S(h.count ? h.graph : -1) +
+           "\n";
+  }
+  EXPECT_EQ(expected, got);
+}
