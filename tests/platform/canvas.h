@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "picture.h"
@@ -64,4 +65,17 @@ inline std::shared_ptr<Picture> MakeNumberedPicture(int w, int h) {
 
 inline std::uint32_t Numbered(int x, int y) {
   return 0xFF000000u | static_cast<std::uint32_t>(y) << 8 | static_cast<std::uint32_t>(x);
+}
+
+// The kit's raw BGRA file form of a picture (8 bits a channel), for tests that load files.
+inline std::string RawBgraFile(int w, int h, const std::vector<std::uint32_t>& argb) {
+  std::string bytes = "BGRA";
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  put32(0x08080808);
+  put32(static_cast<std::uint32_t>(w));
+  put32(static_cast<std::uint32_t>(h));
+  for (std::uint32_t p : argb) put32(p);  // little-endian 0xAARRGGBB is B, G, R, A
+  return bytes;
 }

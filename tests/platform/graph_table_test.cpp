@@ -82,6 +82,30 @@ TEST_F(GraphFileTest, AnUnreadableFileIsLoggedOnOneLine) {
   EXPECT_EQ(LogLines(), expected);
 }
 
+TEST_F(GraphFileTest, EveryLoadMakesANewGraphicOfThePicture) {
+  WriteFile("豚.gf", RawBgraFile(2, 1, {0xFF00FF00, 0xFF123456}));
+  std::string name = Utf8ToSjis("豚.gf");
+  int first = LoadGraphFile(name.c_str());
+  int second = LoadGraphFile(name.c_str());
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_NE(first, second);
+  const Picture& picture = *FindGraph(second)->picture;
+  EXPECT_EQ(picture.width, 2);
+  EXPECT_EQ(picture.height, 1);
+  EXPECT_EQ(picture.pixels, (std::vector<std::uint32_t>{0xFF00FF00, 0xFF123456}));
+  EXPECT_TRUE(LogLines().empty());
+  ReleaseGraph(first);
+  ReleaseGraph(second);
+}
+
+TEST_F(GraphFileTest, ACompanionOfAnotherSizeGivesMinusOneWithoutAMessage) {
+  WriteFile("cheese.gf", RawBgraFile(2, 1, {0xFF00FF00, 0xFF123456}));
+  WriteFile("cheese_a.gf", RawBgraFile(1, 1, {0xFFFFFFFF}));
+  EXPECT_EQ(LoadGraphFile("cheese.gf"), -1);
+  EXPECT_TRUE(LogLines().empty());
+}
+
 TEST_F(GraphFileTest, ReleasingOneOfThirtyThousandMakesRoomForAnother) {
   auto picture = MakePicture(1, 1, 0xFF000000);
   std::vector<int> handles;
@@ -99,18 +123,23 @@ using GraphLimitDeathTest = GraphFileTest;
 
 TEST_F(GraphLimitDeathTest, TheGraphBeyondThirtyThousandEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child writes the log of this folder
-  auto picture = MakePicture(1, 1, 0xFF000000);
+  WriteFile("tiny.gf", RawBgraFile(1, 1, {0xFF000000}));
   struct Case {
     const char* name;
-    bool throughAFile;
-  } cases[] = {{"made from a picture", false}, {"requested from a file", true}};
+    const char* lastFile;
+  } cases[] = {
+      {"30001 loads of a file", "tiny.gf"},
+      // The request itself is one too many, before the file is even looked for.
+      {"30000 loads, then a request for a missing file", "missing.gf"},
+  };
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
-          for (int i = 0; i < MaxLiveGraphs; ++i) MakeGraph(picture);
-          // Even a file that is not there: the request itself is one too many.
-          if (c.throughAFile) LoadGraphFile("missing.gf");
-          MakeGraph(picture);
+          for (int i = 0; i < MaxLiveGraphs; ++i) {
+            if (LoadGraphFile("tiny.gf") < 0) std::exit(3);
+          }
+          LoadGraphFile(c.lastFile);
+          std::exit(4);
         },
         ::testing::ExitedWithCode(255), "グラフィックの数が許容量を越えました終了します")
         << c.name;
