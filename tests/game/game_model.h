@@ -11,6 +11,19 @@ namespace replay {
 
 constexpr int kWalking = 1, kEating = 2, kFlying = 3;
 
+// One bite of a cheese: the new count sets the cell, and the 100th takes it off the field.
+// True when it was the 100th.
+inline bool BiteCheese(int* bites, int* cell, int* x, int* y, bool* beingEaten) {
+  const int cellAt[][2] = {{1, 1}, {20, 2}, {40, 3}, {60, 4}, {80, 5}};
+  ++*bites;
+  for (const auto& step : cellAt)
+    if (*bites == step[0]) *cell = step[1];
+  if (*bites != 100) return false;
+  *x = *y = -100;
+  *beingEaten = false;
+  return true;
+}
+
 struct PigDraw {
   int pig, state, x, y, srcX;
   bool operator==(const PigDraw& o) const {
@@ -76,32 +89,10 @@ struct NoHitGame {
 
   void Bite(int pig, Cheese& ch) {
     ch.onlyBiter = ch.onlyBiter == -1 || ch.onlyBiter == pig ? pig : -2;
-    ++ch.bites;
-    switch (ch.bites) {
-      case 1:
-        ch.cell = 1;
-        break;
-      case 20:
-        ch.cell = 2;
-        break;
-      case 40:
-        ch.cell = 3;
-        break;
-      case 60:
-        ch.cell = 4;
-        break;
-      case 80:
-        ch.cell = 5;
-        break;
-      case 100:
-        ch.x = ch.y = -100;
-        ch.beingEaten = false;
-        hundredthThisStep.push_back(static_cast<int>(&ch - cheeses));
-        ++events.eatenUp;
-        if (ch.onlyBiter >= 0) ++events.eatenUpByOnePig;
-        break;
-      default:
-        break;
+    if (BiteCheese(&ch.bites, &ch.cell, &ch.x, &ch.y, &ch.beingEaten)) {
+      hundredthThisStep.push_back(static_cast<int>(&ch - cheeses));
+      ++events.eatenUp;
+      if (ch.onlyBiter >= 0) ++events.eatenUpByOnePig;
     }
   }
 

@@ -163,31 +163,7 @@ struct HuntGame {
       if (p.state == kEating) {
         Cheese& ch = cheeses[p.cheese];
         if (ch.bites >= 100) p.state = kWalking;
-        if (ch.beingEaten) {
-          switch (++ch.bites) {
-            case 1:
-              ch.cell = 1;
-              break;
-            case 20:
-              ch.cell = 2;
-              break;
-            case 40:
-              ch.cell = 3;
-              break;
-            case 60:
-              ch.cell = 4;
-              break;
-            case 80:
-              ch.cell = 5;
-              break;
-            case 100:
-              ch.x = ch.y = -100;
-              ch.beingEaten = false;
-              break;
-            default:
-              break;
-          }
-        }
+        if (ch.beingEaten) BiteCheese(&ch.bites, &ch.cell, &ch.x, &ch.y, &ch.beingEaten);
       }
     }
   }

@@ -245,4 +245,11 @@ inline std::string Script(std::initializer_list<std::string> lines) {
   return text;
 }
 
+// One click at the start, far from every pig: the title screen ends in its first pass, so play
+// frame f runs its steps 1 to 19 at time f; Escape ends the run at step 1 of frame frames + 1.
+inline std::string ClickScript(std::uint32_t seed, int frames) {
+  return Script({"seed " + std::to_string(seed), "at 0 mouse 100 420", "at 1 buttons 1",
+                 "at 2 buttons 0", "limit " + std::to_string(frames + 1)});
+}
+
 }  // namespace replay

@@ -12,11 +12,6 @@ namespace {
 
 std::string S(long long v) { return std::to_string(v); }
 
-std::string ClickScript(std::uint32_t seed, int frames) {
-  return Script({"seed " + S(seed), "at 0 mouse 100 420", "at 1 buttons 1", "at 2 buttons 0",
-                 "limit " + S(frames + 1)});
-}
-
 }  // namespace
 
 TEST(SetUp, PigsArePlacedOnTheLineFromTheirDraws) {

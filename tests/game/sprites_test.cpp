@@ -12,12 +12,6 @@ namespace {
 
 std::string S(long long v) { return std::to_string(v); }
 
-// One click at the start, far from every pig; frame f runs at time f.
-std::string ClickScript(std::uint32_t seed, int frames) {
-  return Script({"seed " + S(seed), "at 0 mouse 100 420", "at 1 buttons 1", "at 2 buttons 0",
-                 "limit " + S(frames + 1)});
-}
-
 // Where in frame t's pig drawing pig i comes, -1 when it is not drawn.
 int DrawIndex(const Trace& run, long long t, int pig) {
   int index = 0;
