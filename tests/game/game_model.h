@@ -57,6 +57,8 @@ struct ModelEvents {
   int leftWithoutBite = 0;  // a pig made walking in the step the 100th bite fell
   int onLeftEdge = 0;       // pig-frames at X 0 on the field: the recount's strict edge
   int onBottomEdge = 0;     // pig-frames at Y 480 on the field
+  int sameXPairs = 0;       // pig pairs drawn in one frame with the same X and different Y
+  int crossedPairs = 0;     // pig pairs where one lies left of and below the other
 };
 
 struct NoHitGame {
@@ -148,6 +150,11 @@ struct NoHitGame {
     if (wantDraws) {
       std::vector<Spot> spots;
       for (const Pig& p : pigs) spots.push_back({p.x, p.y});
+      for (const Spot& a : spots)
+        for (const Spot& b : spots) {
+          if (a.x == b.x && a.y < b.y) ++events.sameXPairs;
+          if (a.x < b.x && a.y > b.y) ++events.crossedPairs;
+        }
       for (int i : DrawOrder(spots))
         e.pigs.push_back({i, pigs[i].state, pigs[i].x, pigs[i].y, pigCell * 32});
     }

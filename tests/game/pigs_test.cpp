@@ -171,6 +171,8 @@ TEST(Pigs, NoHitGameFollowsTheRulesFrameByFrame) {
     all.leftWithoutBite += run.events.leftWithoutBite;
     all.onLeftEdge += run.events.onLeftEdge;
     all.onBottomEdge += run.events.onBottomEdge;
+    all.sameXPairs += run.events.sameXPairs;
+    all.crossedPairs += run.events.crossedPairs;
   }
   // The seeds are chosen so that the edges of the rules come up.
   EXPECT_GT(all.arrivalsAtTen, 0);
@@ -181,9 +183,15 @@ TEST(Pigs, NoHitGameFollowsTheRulesFrameByFrame) {
   // Pigs stand at X 0 and at Y 480, uncounted, while the status line is checked every frame.
   EXPECT_GT(all.onLeftEdge, 0);
   EXPECT_GT(all.onBottomEdge, 0);
+  // The drawing order is checked in frames with pigs one above the other (same X) and with
+  // pigs left of and below others (neither counts the other), both made by eating pigs.
+  EXPECT_GT(all.sameXPairs, 0);
+  EXPECT_GT(all.crossedPairs, 0);
   std::printf(
       "arrivals %d, at 10: %d, passes at 11: %d, two cheeses: %d, eaten up %d (one pig %d), "
-      "left without a bite %d, pig-frames at X 0: %d, at Y 480: %d\n",
+      "left without a bite %d, pig-frames at X 0: %d, at Y 480: %d, same-X pairs %d, crossed "
+      "pairs %d\n",
       all.arrivals, all.arrivalsAtTen, all.passesAtEleven, all.twoCheeses, all.eatenUp,
-      all.eatenUpByOnePig, all.leftWithoutBite, all.onLeftEdge, all.onBottomEdge);
+      all.eatenUpByOnePig, all.leftWithoutBite, all.onLeftEdge, all.onBottomEdge, all.sameXPairs,
+      all.crossedPairs);
 }
