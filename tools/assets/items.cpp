@@ -79,10 +79,10 @@ Canvas MakeFairySheet() {
     // Wings beat once in the seven cells; the body bobs with them.
     double beat = std::cos(2 * Pi * cell / 7.0);
     double bob = beat > 0.3 ? 0 : 1;
-    double wingSpan = 6.5 + 2.5 * beat;
-    FillEllipse(c, 24 + wingSpan * 0.3, 10 + bob - beat, wingSpan, 4, FairyWing);
+    double wingSpan = 5 + 2.5 * beat;
+    FillEllipse(c, 21.5 + wingSpan * 0.3, 10 + bob - beat, wingSpan, 4, FairyWing);
     FillEllipse(c, 25, 19 + bob, 5 + 1.5 * beat, 3, FairyWing);
-    FillSegment(c, 19, 14 + bob, 27 + wingSpan * 0.5, 9 + bob - beat, 0.4, FairyWingVein);
+    FillSegment(c, 19, 14 + bob, 23 + wingSpan * 0.6, 9 + bob - beat, 0.4, FairyWingVein);
     // Dress, legs, head and hair.
     FillTriangle(c, 18, 14 + bob, 12, 26 + bob, 24, 26 + bob, FairyDress);
     FillTriangle(c, 18, 16 + bob, 15, 23 + bob, 21, 23 + bob, FairyDressLight);
