@@ -24,6 +24,8 @@ struct HuntExpect {
   std::vector<int> squeals;  // pigs struck at step 6, in order
   int respawns = 0;          // draws in step 11
   bool sword = false;        // step 20
+  // What covers what, bottom up: Pigs, Rank, Cheese, Hammer, Fairy, Icons, Text.
+  std::string layers;
 };
 
 struct HuntGame {
@@ -125,7 +127,10 @@ struct HuntGame {
     }
     e.fairySrcX = fairyCell * 32;  // step 14
     fairyCell = (fairyCell + 1) % 7;
-    e.icons = stock;                                                   // step 16
+    e.icons = stock;  // step 16
+    e.layers = std::string("P") + (e.rankSrcX >= 0 ? "R" : "") + "C" +
+               (e.hammerCell >= 0 && !e.hammerOverFairy ? "H" : "") + "F" +
+               (e.hammerOverFairy ? "H" : "") + (stock > 0 ? "I" : "") + "T";
     if (swinging && swingTick == 0 && swingCell == 0) e.sword = true;  // step 20
     if (swinging && ++swingTick == 2) {
       swingTick = 0;

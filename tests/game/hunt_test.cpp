@@ -26,7 +26,7 @@ std::string Describe(const HuntExpect& e) {
   out << "hammer cell " << e.hammerCell << (e.hammerLarge ? " large" : " normal") << " at ("
       << e.hammerX << ", " << e.hammerY << ")" << (e.hammerOverFairy ? " over" : " under")
       << ", fairy srcX " << e.fairySrcX << ", icons " << e.icons << ", rank srcX " << e.rankSrcX
-      << ", draws " << e.respawns << ", squeals";
+      << ", draws " << e.respawns << ", layers " << e.layers << ", squeals";
   for (int p : e.squeals) out << " " << p;
   return out.str();
 }
@@ -35,8 +35,21 @@ HuntExpect Seen(const std::vector<Call>& group, long long t, FrameExpect* base) 
   HuntExpect s;
   s.hammerX = s.hammerY = 0;
   bool fairyDrawn = false;
+  auto layer = [&s](char l) {
+    if (s.layers.empty() || s.layers.back() != l) s.layers.push_back(l);
+  };
   for (const Call& c : group) {
     if (c.time != t) continue;
+    if (c.op == "PaintText") layer('T');
+    if (c.op == "BlitGraph" && c.Arg(2) == 4) layer('I');
+    if (c.op == "BlitGraphPart") {
+      int g = c.Arg(6);
+      layer(g >= 5 && g < 305     ? 'P'
+            : g < 326 && g >= 305 ? 'C'
+            : g == 326            ? 'R'
+            : g == 1              ? 'F'
+                                  : 'H');
+    }
     if (c.op == "PaintText") {
       base->status = c.args[2];
       base->colour = c.args[3];
