@@ -23,12 +23,21 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
   std::fclose(f);
 }
 
-const std::string& Folder() {
-  static std::string folder = [] {
-    char pattern[] = "/tmp/hoofstorm-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    return std::string(pattern);
-  }();
+// A plain array, so that it still stands when the clean-up at exit runs.
+char folder[64] = "";
+
+void RemoveFolder() {
+  unlink((std::string(folder) + "/pic.gf").c_str());
+  unlink((std::string(folder) + "/pic_a.gf").c_str());
+  rmdir(folder);
+}
+
+std::string Folder() {
+  if (folder[0] == '\0') {
+    std::strcpy(folder, "/tmp/hoofstorm-fuzz-XXXXXX");
+    if (mkdtemp(folder) == nullptr) std::abort();
+    std::atexit(RemoveFolder);
+  }
   return folder;
 }
 

@@ -52,6 +52,7 @@ struct OpenFile {
   // The whole file as it is now; false on a read error.
   bool ReadAll(std::vector<std::uint8_t>& bytes) {
     bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(stamp.size));
     std::uint8_t buffer[65536];
     for (;;) {
       ssize_t n = ::read(fd, buffer, sizeof buffer);
