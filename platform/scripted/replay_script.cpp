@@ -62,7 +62,8 @@ struct LineReader {
 bool ReadTimedDirective(const std::vector<std::string>& words, LineReader& reader,
                         ReplayScript* script) {
   const char* usage =
-      "\"at\" takes: at N mouse X Y | at N buttons B | at N key CODE 0/1 | at N close";
+      "\"at\" takes: at N mouse X Y | at N buttons B | at N key CODE 0/1 | at N close"
+      " [after K]";
   if (words.size() < 3) return reader.Fail(usage);
   InputEvent event;
   if (!reader.Number(words[1], "time", 0, MaxTime, &event.time)) return false;
@@ -84,7 +85,11 @@ bool ReadTimedDirective(const std::vector<std::string>& words, LineReader& reade
     if (!reader.Number(words[4], "key state", 0, 1, &b)) return false;
     event.kind = InputKind::Key;
   } else if (input == "close") {
-    if (words.size() != 3) return reader.Fail("\"close\" takes nothing more");
+    if (words.size() == 5 && words[3] == "after") {
+      if (!reader.Number(words[4], "pump count", 0, INT_MAX, &a)) return false;
+    } else if (words.size() != 3) {
+      return reader.Fail("\"close\" takes nothing more, or \"after K\"");
+    }
     event.kind = InputKind::Close;
   } else {
     return reader.Fail("unknown input \"" + input + "\" after \"at N\"");

@@ -11,7 +11,7 @@ enum class InputKind { Mouse, Buttons, Key, Close };
 struct InputEvent {
   std::int64_t time = 0;  // presents completed
   InputKind kind = InputKind::Mouse;
-  int a = 0;  // x, buttons or key code
+  int a = 0;  // x, buttons, key code, or the pumps a close waits for
   int b = 0;  // y or key state
 };
 

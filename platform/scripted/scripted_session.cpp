@@ -72,7 +72,10 @@ void CatchUpWithScript() {
         session.keys[static_cast<std::size_t>(event.a)] = static_cast<std::uint8_t>(event.b);
         break;
       case InputKind::Close:
-        session.closed = true;
+        if (event.a == 0)
+          session.closed = true;
+        else
+          session.pumpsBeforeClose = event.a;
         break;
     }
   }

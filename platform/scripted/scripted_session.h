@@ -27,6 +27,7 @@ struct ScriptedSession {
   int buttons = 0;
   std::array<std::uint8_t, 256> keys{};
   bool closed = false;
+  int pumpsBeforeClose = -1;  // a close waiting for that many more of the game's pumps
 
   std::mt19937 random;
 

@@ -55,8 +55,12 @@ int SetKeyColor(int r, int g, int b) {
 }
 
 int PumpWindowMessages() {
+  ScriptedSession& s = Session();
   TraceBegin("PumpWindowMessages");
-  return TraceEnd(Session().closed ? -1 : 0);
+  int result = s.closed ? -1 : 0;
+  // The close lands inside this pump's handling, so this one still answers 0.
+  if (s.pumpsBeforeClose > 0 && --s.pumpsBeforeClose == 0) s.closed = true;
+  return TraceEnd(result);
 }
 
 int WaitMilliseconds(int ms) {

@@ -114,6 +114,25 @@ TEST(PlayFrame, QuitPaths) {
   }
 }
 
+TEST(PlayFrame, CloseHandledAtStep18LeavesTheFrameUnpresented) {
+  // Play begins at time 1, so frame 3 runs at time 3. Its step 1 pump still answers 0; the
+  // close lands there, so step 18's pump quits after everything of the frame was drawn.
+  Trace run = RunScript("at 0 mouse 100 420\nat 1 buttons 1\nat 2 buttons 0\nat 3 close after 1\n");
+  std::vector<std::string> got = From(run, 3);
+  ASSERT_GE(got.size(), 5u);
+  std::vector<std::string> head(got.begin(), got.begin() + 3);
+  EXPECT_EQ(Lines({"3 WaitMilliseconds 1 -> 0", "3 ReadKeyState 1 -> 0",
+                   "3 PumpWindowMessages -> 0"}),
+            Lines(head));
+  std::vector<std::string> tail(got.end() - 5, got.end());
+  EXPECT_EQ(Lines({"3 PaintText 0 0 \"" + StatusText(0, 0) + "\" 0xFFFFFFFF 0 -> 0",
+                   "3 PumpWindowMessages -> -1", "3 HaltSound 0 -> 0", "3 ShutDownLibrary -> 0",
+                   "exit 0"}),
+            Lines(tail));
+  EXPECT_TRUE(Select(run.calls, "PresentBackScreen", 3).empty()) << "frame 3 was presented";
+  EXPECT_EQ(run.exitCode, 0);
+}
+
 TEST(PlayFrame, EveryFrameClearsDrawsTheFieldAndPresentsOnce) {
   // Frames 1 to 30: each has one clear, one field, one mouse read, 100 pigs, 21 cheeses,
   // one fairy, one status line, two pumps and one present.
