@@ -1,0 +1,193 @@
+// The kit's start-up and shut-down: SDL, the window, the screens, the log, the clock.
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit.h"
+#include "log.h"
+#include "sdl_kit.h"
+#include "sjis.h"
+#include "sound_device.h"
+#include "window_side.h"
+
+namespace {
+
+WindowKit kit;
+WindowSettings settings;
+
+const char* const DefaultCaption = "Game";
+constexpr std::size_t CaptionCapacity = 255;  // bytes, as the kit's buffer of 256 holds
+constexpr std::uint32_t OpaqueBlack = 0xFF000000;
+
+std::string CurrentFolder() {
+  std::string folder(4096, '\0');
+  if (getcwd(folder.data(), folder.size()) == nullptr) return std::string();
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
+SDL_Surface* MakeScreen() {
+  SDL_Surface* screen =
+      SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (screen != nullptr) SDL_FillRect(screen, nullptr, OpaqueBlack);
+  return screen;
+}
+
+// Everything begun so far, in reverse; also the tail of a normal shut-down.
+void ReleaseWindowSide() {
+  StopX11Link();
+  if (kit.texture != nullptr) SDL_DestroyTexture(kit.texture);
+  if (kit.renderer != nullptr) SDL_DestroyRenderer(kit.renderer);
+  if (kit.window != nullptr) SDL_DestroyWindow(kit.window);
+  if (kit.backScreen != nullptr) SDL_FreeSurface(kit.backScreen);
+  if (kit.frontScreen != nullptr) SDL_FreeSurface(kit.frontScreen);
+  // The window's last messages go with it, so that a later start-up begins with an empty queue.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  ReleaseRunningClaim();
+  SDL_Quit();
+  kit = WindowKit();
+}
+
+int FailStartUp(const char* what) {
+  std::string reason = std::string(what) + ": " + SDL_GetError();
+  std::fprintf(stderr, "hoofstorm: %s\n", reason.c_str());
+  WriteKitLog("起動に失敗しました: " + reason);
+  ReleaseWindowSide();
+  CloseKitLog();
+  return -1;
+}
+
+bool MakeWindow() {
+  const std::string& caption = settings.captionUtf8;
+  kit.window =
+      SDL_CreateWindow(caption.empty() ? DefaultCaption : caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                       SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight, SDL_WINDOW_SHOWN);
+  if (kit.window == nullptr) return false;
+  // The software renderer: one 640x480 upload a frame needs no GPU, it keeps the GL driver's
+  // threads out of the process, and no vsync is asked for, as some renderers claim it and do not
+  // pace: the present keeps its own time.
+  kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_SOFTWARE);
+  if (kit.renderer == nullptr) kit.renderer = SDL_CreateRenderer(kit.window, -1, 0);
+  if (kit.renderer == nullptr) return false;
+  kit.texture = SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
+  return kit.texture != nullptr;
+}
+
+void MeasureRefresh() {
+  SDL_DisplayMode mode;
+  int rate = 0;
+  if (SDL_GetWindowDisplayMode(kit.window, &mode) == 0) rate = mode.refresh_rate;
+  kit.refreshPeriodMs = RefreshPeriodMs(rate);
+  WriteKitLog("画面のリフレッシュレート: " + std::to_string(rate) + " Hz、1フレーム " +
+              std::to_string(kit.refreshPeriodMs) + " ms");
+}
+
+}  // namespace
+
+WindowKit& Kit() { return kit; }
+WindowSettings& Settings() { return settings; }
+std::uint64_t KitClockMs() { return SDL_GetTicks64(); }
+
+bool IsKitStarted() { return kit.started; }
+SDL_Surface* GetBackScreen() { return kit.backScreen; }
+SDL_Surface* GetFrontScreen() { return kit.frontScreen; }
+
+int ChangeWindowMode(int mode) {
+  settings.windowMode = mode;
+  return 0;
+}
+
+int StartUpLibrary() {
+  if (kit.started) return 0;
+  // Without the locale SDL hands the title to X as raw bytes and _NET_WM_NAME goes missing.
+  std::setlocale(LC_ALL, "");
+  std::string startFolder = CurrentFolder();
+
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "hoofstorm: cannot start SDL: %s\n", SDL_GetError());
+    return -1;
+  }
+  kit.onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  // Checked before the log opens, so that the running copy's log stays as it is.
+  if (kit.onX11 && AnotherCopyRuns()) {
+    std::fprintf(stderr, "hoofstorm: another copy is already running on this display\n");
+    SDL_Quit();
+    std::exit(0);
+  }
+
+  OpenKitLog();
+  kit.startFolder = startFolder;
+  WriteKitLog(std::string("ビデオドライバ: ") + SDL_GetCurrentVideoDriver());
+  if (settings.windowMode != 1)
+    WriteKitLog("フルスクリーンには対応していません。ウィンドウで起動します");
+
+  kit.backScreen = MakeScreen();
+  kit.frontScreen = MakeScreen();
+  if (kit.backScreen == nullptr || kit.frontScreen == nullptr) return FailStartUp("screens");
+  if (!MakeWindow()) return FailStartUp("window");
+  WriteKitLog("ウィンドウを作成しました (640x480)");
+  // SDL makes the X window anew with the renderer, so its id is taken only now.
+  if (kit.onX11) StartX11Link(kit.window);
+  MeasureRefresh();
+
+  auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  // The clock since SDL began says little at start-up; the wall clock differs from run to run.
+  SeedKitRandom(static_cast<std::uint32_t>(wallMs.count()));
+
+  kit.started = true;
+  ApplyWindowIcon();
+  ShowSurface(kit.frontScreen);
+  StartUpDrawing();
+  StartUpSound();
+  WriteKitLog("ライブラリを初期化しました");
+  return 0;
+}
+
+int ShutDownLibrary() {
+  if (!kit.started) return 0;
+  WriteKitLog("ライブラリを終了します");
+  ShutDownSound();
+  ShutDownDrawing();
+  SDL_ShowCursor(SDL_ENABLE);
+  std::string startFolder = kit.startFolder;
+  ReleaseWindowSide();
+  if (!startFolder.empty() && chdir(startFolder.c_str()) != 0) {
+    WriteKitLog("起動時のフォルダに戻れませんでした: " + startFolder);
+  }
+  WriteKitLog("ライブラリを終了しました");
+  CloseKitLog();
+  return 0;
+}
+
+int SetWindowCaption(const char* text) {
+  // The caption buffer holds 255 bytes of Shift-JIS; a longer text loses its tail, never a half
+  // of a two-byte character.
+  std::string sjis;
+  if (text != nullptr) {
+    std::size_t length = strnlen(text, CaptionCapacity + 1);
+    std::size_t kept = 0;
+    while (kept < length) {
+      auto lead = static_cast<unsigned char>(text[kept]);
+      std::size_t width =
+          ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) ? 2 : 1;
+      if (kept + width > CaptionCapacity || kept + width > length) break;
+      kept += width;
+    }
+    sjis.assign(text, kept);
+  }
+  settings.captionUtf8 = SjisToUtf8(sjis);
+  if (kit.window != nullptr) SDL_SetWindowTitle(kit.window, settings.captionUtf8.c_str());
+  return 0;
+}
+
+int ShowMouseCursor(int flag) {
+  if (kit.started) SDL_ShowCursor(flag == 1 ? SDL_ENABLE : SDL_DISABLE);
+  return 0;
+}
