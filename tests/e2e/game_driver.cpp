@@ -22,12 +22,14 @@ Window WaitForTitleScreen(XServer& server, GameRun& run, const std::string& arti
   Window window = 0;
   Screenshot shot;
   std::string why = "no window of the game";
-  bool shown = PollUntil(
+  bool shown = false;
+  PollUntil(
       [&] {
+        if (!IsRunning(run.process)) return true;
         window = FindProcessWindow(server.display, run.process.pid);
         if (!window) return false;
         shot = CaptureWindow(server.display, window);
-        return ShowsTitleScreen(shot, &why);
+        return shown = ShowsTitleScreen(shot, &why);
       },
       WindowLimit, Millis(100));
   if (!artifact.empty()) SaveArtifact(shot, artifact);

@@ -138,8 +138,9 @@ std::optional<int> WaitForExit(ChildProcess& child, Millis limit) {
 
 bool IsRunning(ChildProcess& child) { return child.pid > 0 && !Reap(child, WNOHANG); }
 
-std::string DescribeStatus(const ChildProcess& child) {
+std::string DescribeStatus(ChildProcess& child) {
   if (child.pid <= 0) return "never started";
+  Reap(child, WNOHANG);
   if (!child.status) return "still running";
   int status = *child.status;
   if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));

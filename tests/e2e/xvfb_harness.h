@@ -37,7 +37,7 @@ bool StartChild(ChildProcess& child, const std::vector<std::string>& argv,
 // runs or died of a signal (see DescribeStatus).
 std::optional<int> WaitForExit(ChildProcess& child, Millis limit);
 bool IsRunning(ChildProcess& child);
-std::string DescribeStatus(const ChildProcess& child);
+std::string DescribeStatus(ChildProcess& child);
 // Ends the child now and reaps it, within a bound.
 void StopChild(ChildProcess& child);
 
