@@ -118,18 +118,29 @@ std::vector<FoundSprite> FindSprites(const Screenshot& shot, const Picture& shee
     }
     if (dots.size() < Probes) continue;
     std::size_t stride = dots.size() / Probes;
-    for (int y = std::max(0, y0); y + h <= std::min(y1, shot.height); ++y) {
-      for (int x = std::max(0, x0); x + w <= std::min(x1, shot.width); ++x) {
-        int probeHits = 0;
+    auto onScreen = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < shot.width && y < shot.height;
+    };
+    for (int y = std::max(-h / 2, y0); y < std::min(y1, shot.height - h / 2); ++y) {
+      for (int x = std::max(-w / 2, x0); x < std::min(x1, shot.width - w / 2); ++x) {
+        int probes = 0, probeHits = 0;
         for (int i = 0; i < Probes; ++i) {
           const Dot& d = dots[std::size_t(i) * stride];
+          if (!onScreen(x + d.dx, y + d.dy)) continue;
+          ++probes;
           probeHits += shot.At(x + d.dx, y + d.dy) == d.rgb;
         }
-        if (probeHits < Probes * minFraction - 1) continue;
-        int hits = 0;
-        for (const Dot& d : dots) hits += shot.At(x + d.dx, y + d.dy) == d.rgb;
-        double fraction = double(hits) / double(dots.size());
-        if (fraction >= minFraction) found.push_back({x, y, cell, fraction});
+        if (probeHits < probes * minFraction - 1) continue;
+        int shown = 0, hits = 0;
+        for (const Dot& d : dots) {
+          if (!onScreen(x + d.dx, y + d.dy)) continue;
+          ++shown;
+          hits += shot.At(x + d.dx, y + d.dy) == d.rgb;
+        }
+        double fraction = double(hits) / double(shown);
+        if (2 * std::size_t(shown) >= dots.size() && fraction >= minFraction) {
+          found.push_back({x, y, cell, fraction});
+        }
       }
     }
   }

@@ -39,9 +39,9 @@ struct SpriteMatch {
 SpriteMatch MatchSprite(const Screenshot& shot, const Picture& sheet, int srcX, int w, int h, int x,
                         int y);
 
-// Where cells of a sheet show whole on screen: every position (the sprite inside the screen
-// and the region) at which one of the first `cells` cells shows at least minFraction of its
-// non-key pixels exactly.
+// Where cells of a sheet show on screen: every position (the sprite's corner inside the region,
+// at least half of the sprite on screen) at which one of the first `cells` cells shows at least
+// minFraction of its non-key pixels on screen exactly.
 struct FoundSprite {
   int x = 0;
   int y = 0;

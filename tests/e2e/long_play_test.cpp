@@ -1,5 +1,8 @@
 // A whole game of the real program: hunting with both hammers, every pig breaking through,
 // the rank picture, and the title screen of the next game.
+#include <set>
+#include <tuple>
+
 #include "game_driver.h"
 
 namespace {
@@ -29,6 +32,23 @@ double HammerMatch(const Screenshot& shot, const Picture& sheet, int mouseX, int
                               .Fraction());
   }
   return best;
+}
+
+// Pixels below the status line in a colour of the walking pig that the field does not have there.
+std::vector<std::pair<int, int>> WalkingPigPixels(const Screenshot& shot, const Picture& walking) {
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < walking.height; ++y) {
+    for (int x = 0; x < walking.width; ++x) colours.insert(PixelOf(walking, x, y));
+  }
+  colours.erase(KeyGreen);
+  std::vector<std::pair<int, int>> found;
+  if (shot.width != ScreenW) return found;
+  for (int y = 16; y < ScreenH; ++y) {
+    for (int x = 0; x < ScreenW; ++x) {
+      if (colours.count(shot.At(x, y)) && shot.At(x, y) != FieldAt(x, y)) found.push_back({x, y});
+    }
+  }
+  return found;
 }
 
 double RankMatch(const Screenshot& shot, const Picture& rank, int cell) {
@@ -95,13 +115,12 @@ TEST_F(E2eTest, AWholeGameHuntsPigsShowsTheRankAndReturnsToTheTitle) {
   auto sweepEnd = std::chrono::steady_clock::now() + SweepTime;
   for (int round = 0; std::chrono::steady_clock::now() < sweepEnd; ++round) {
     Screenshot shot = CaptureGame(server, run);
-    std::vector<FoundSprite> pigs =
-        FindSprites(shot, *walking, PigCells, SpriteSize, SpriteSize, 0.6, 0, 16);
+    std::vector<std::pair<int, int>> pigs = WalkingPigPixels(shot, *walking);
     int x = 400, y = 100;
     if (!pigs.empty()) {
-      const FoundSprite& pig = pigs[std::size_t(round * 7) % pigs.size()];
-      x = pig.x + 10;
-      y = pig.y + 10;
+      // The pig whose pixel this is has its corner within 31 pixels up and left: inside the
+      // hit rectangle of either hammer held here.
+      std::tie(x, y) = pigs[std::size_t(round) * 7919 % pigs.size()];
     }
     MoveMouse(server, window, x, y);
     if (round % 3 == 2) {

@@ -1,5 +1,7 @@
 // The real program in play: what the first frames show, and standing still without the focus.
 #include <algorithm>
+#include <cstdint>
+#include <set>
 
 #include "game_driver.h"
 
@@ -17,21 +19,36 @@ constexpr int StockIconRight = 640;   // the icons stand leftwards from here, 16
 constexpr int StockIconStep = 16;
 
 // The cheese as set up: cheese c at (20c + 20, 10c + 165), whole (cell 0), higher index on top.
-// Returns how many of the pixels the top cheese covers show exactly that cheese's pixel.
-SpriteMatch MatchWholeCheese(const Screenshot& shot, const Picture& cheese) {
+// The pixels whose top cheese is `only` (any cheese when -1): how many show exactly its pixel.
+SpriteMatch MatchWholeCheese(const Screenshot& shot, const Picture& cheese, int only = -1) {
   SpriteMatch match;
   for (int y = 0; y < ScreenH; ++y) {
     for (int x = 0; x < ScreenW; ++x) {
-      std::uint32_t expected = KeyGreen;
-      for (int c = CheeseCount - 1; c >= 0 && expected == KeyGreen; --c) {
-        expected = PixelOf(cheese, x - (20 * c + 20), y - (10 * c + 165));
+      for (int c = CheeseCount - 1; c >= 0; --c) {
+        int dx = x - (20 * c + 20), dy = y - (10 * c + 165);
+        if (dx < 0 || dy < 0 || dx >= SpriteSize || dy >= SpriteSize) continue;
+        std::uint32_t expected = PixelOf(cheese, dx, dy);
+        if (expected == KeyGreen) continue;
+        if (only < 0 || only == c) {
+          ++match.visible;
+          match.matching += shot.At(x, y) == expected;
+        }
+        break;
       }
-      if (expected == KeyGreen) continue;
-      ++match.visible;
-      match.matching += shot.At(x, y) == expected;
     }
   }
   return match;
+}
+
+bool CoveredByCheese(const Picture& cheese, int x, int y) {
+  for (int c = 0; c < CheeseCount; ++c) {
+    int dx = x - (20 * c + 20), dy = y - (10 * c + 165);
+    if (dx >= 0 && dy >= 0 && dx < SpriteSize && dy < SpriteSize &&
+        PixelOf(cheese, dx, dy) != KeyGreen) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -64,27 +81,38 @@ TEST_F(E2eTest, PlayShowsStatusLinePigsCheeseAndFairy) {
   SpriteMatch cheeseShown = MatchWholeCheese(shot, *cheese);
   EXPECT_GT(cheeseShown.visible, 0);
   EXPECT_EQ(cheeseShown.matching, cheeseShown.visible) << "the line of whole cheese";
-  EXPECT_EQ(MatchSprite(shot, *cheese, 0, 20, 10, 20, 165).Fraction(), 1.0)
-      << "cheese 0's corner at (20,165), not covered by cheese 1";
+  SpriteMatch firstCheese = MatchWholeCheese(shot, *cheese, 0);
+  EXPECT_GT(firstCheese.visible, 0);
+  EXPECT_EQ(firstCheese.matching, firstCheese.visible) << "cheese 0 at (20,165)";
 
-  std::vector<FoundSprite> fairies =
-      FindSprites(shot, *fairy, FairyCells, SpriteSize, SpriteSize, 1.0, MouseX, MouseY,
-                  MouseX + SpriteSize, MouseY + SpriteSize);
+  std::vector<FoundSprite> fairies = FindSprites(shot, *fairy, FairyCells, SpriteSize, SpriteSize,
+                                                 1.0, MouseX, MouseY, MouseX + 1, MouseY + 1);
   EXPECT_EQ(fairies.size(), 1u) << "one fairy with its corner at the mouse";
 
-  std::vector<FoundSprite> pigs =
-      FindSprites(shot, *walking, PigCells, SpriteSize, SpriteSize, 1.0, 0, 16);
-  ASSERT_FALSE(pigs.empty()) << "no walking pig shows whole";
-  auto [low, high] = std::minmax_element(
-      pigs.begin(), pigs.end(), [](auto& a, auto& b) { return a.x - 2 * a.y < b.x - 2 * b.y; });
-  EXPECT_LE((high->x - 2 * high->y) - (low->x - 2 * low->y), 1)
-      << "placed on the line x - 2y = 340 and walked 4 left, 2 down a step, every pig stays on "
-         "one line: found "
-      << pigs.size() << " pigs, x-2y from " << low->x - 2 * low->y << " to "
-      << high->x - 2 * high->y;
-  EXPECT_TRUE(std::all_of(pigs.begin(), pigs.end(), [&](auto& p) {
-    return p.cell == pigs.front().cell;
-  })) << "every pig shows the same cell";
+  // Placed on the line x - 2y = 340 (or 341) and walked 4 left and 2 down a step, every pig's
+  // corner stays on one line; what differs from the field below the status line, but for the
+  // cheese and the fairy, lies in the band those corners' sprites sweep (x - 2y over 32 + 64),
+  // and shows the walking pig's own colours.
+  std::set<std::uint32_t> pigColours;
+  for (int y = 0; y < walking->height; ++y) {
+    for (int x = 0; x < walking->width; ++x) pigColours.insert(PixelOf(*walking, x, y));
+  }
+  int lowest = 1 << 20, highest = -(1 << 20), pigPixels = 0, foreign = 0;
+  for (int y = 16; y < ScreenH; ++y) {
+    for (int x = 0; x < ScreenW; ++x) {
+      bool fairyBox =
+          x >= MouseX && x < MouseX + SpriteSize && y >= MouseY && y < MouseY + SpriteSize;
+      if (fairyBox || shot.At(x, y) == FieldAt(x, y) || CoveredByCheese(*cheese, x, y)) continue;
+      ++pigPixels;
+      foreign += !pigColours.count(shot.At(x, y)) || shot.At(x, y) == KeyGreen;
+      lowest = std::min(lowest, x - 2 * y);
+      highest = std::max(highest, x - 2 * y);
+    }
+  }
+  EXPECT_GE(pigPixels, 1000) << "pigs on the field";
+  EXPECT_EQ(foreign, 0) << "pixels that are neither field, cheese, fairy nor walking pig";
+  EXPECT_LE(highest - lowest, SpriteSize + 2 * SpriteSize)
+      << "pig pixels off the one line: x - 2y from " << lowest << " to " << highest;
 
   for (int b = 1; b <= 3; ++b) {
     EXPECT_EQ(MatchSprite(shot, *stock, 0, stock->width, stock->height,

@@ -223,6 +223,11 @@ bool StartGame(const XServer& server, GameRun& run, const std::vector<std::strin
   if (failed) return false;
   std::vector<std::string> settings = {"DISPLAY=" + server.displayName, "SDL_AUDIODRIVER=dummy",
                                        "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+  // Under the sanitizers the X, GL and D-Bus stacks leave allocations whose stacks the fast
+  // unwinder cannot name, so no suppression reaches them; the platform tests check the kit's
+  // own leaks, here memory errors still end the program.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  settings.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
   settings.insert(settings.end(), extraSettings.begin(), extraSettings.end());
   run.outputPath = run.folder.path + "/output.txt";
   return StartChild(run.process, {HOOFSTORM_BINARY_DIR "/hoofstorm"}, settings, start.string(),
