@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr int StatusCellW = 8;   // pixels, a half-width character
-constexpr int StatusCellH = 16;  // pixels
+constexpr int StatusCellW = 8;  // pixels, a half-width character
 
 std::string Hex(std::uint32_t rgb) {
   char text[16];
@@ -46,6 +45,15 @@ const Picture& FieldPicture() {
 std::uint32_t PixelOf(const Picture& picture, int x, int y) {
   if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return KeyGreen;
   return picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)] & 0xFFFFFF;
+}
+
+std::set<std::uint32_t> ColoursOf(const Picture& picture) {
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) colours.insert(PixelOf(picture, x, y));
+  }
+  colours.erase(KeyGreen);
+  return colours;
 }
 
 std::uint32_t FieldAt(int x, int y) {
@@ -164,7 +172,7 @@ int CountUnkeyedGreen(const Screenshot& shot) {
 
 std::vector<bool> StatusCellMask(const Screenshot& shot, int cell) {
   std::vector<bool> mask;
-  for (int y = 0; y < StatusCellH; ++y) {
+  for (int y = 0; y < StatusHeight; ++y) {
     for (int x = cell * StatusCellW + 1; x < (cell + 1) * StatusCellW; ++x) {
       std::uint32_t p = shot.At(x, y);
       mask.push_back((p == White || p == Yellow || p == Red) && p != FieldAt(x, y));

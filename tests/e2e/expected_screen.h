@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,11 @@
 
 constexpr int ScreenW = 640;  // pixels
 constexpr int ScreenH = 480;  // pixels
+
+constexpr int SpriteSize = 32;  // pixels, the cells of pigs, cheese and fairy
+constexpr int PigCells = 4;
+constexpr int StatusHeight = 16;     // pixels, one line of the default font
+constexpr int StatusHuntedCell = 9;  // " 狩った豚" takes 9 half-width cells of 8 pixels
 
 constexpr std::uint32_t White = 0xFFFFFF;
 constexpr std::uint32_t Yellow = 0xFFFF00;
@@ -22,6 +28,8 @@ const Picture& FieldPicture();  // fails the test when missing
 
 // 0xRRGGBB of a picture's pixel; KeyGreen outside the picture.
 std::uint32_t PixelOf(const Picture& picture, int x, int y);
+// Every colour of a picture but the key colour.
+std::set<std::uint32_t> ColoursOf(const Picture& picture);
 // The field as drawn opaque at (0, 0) over black.
 std::uint32_t FieldAt(int x, int y);
 

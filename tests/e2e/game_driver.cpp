@@ -5,7 +5,6 @@ namespace {
 
 constexpr int StatusMinPixels = 100;  // glyph pixels of " 狩った豚0　突破した豚 0", at least
 constexpr int StatusWidth = 200;      // pixels the status line may take at the start of a game
-constexpr int StatusHeight = 16;      // pixels, one character cell
 
 }  // namespace
 

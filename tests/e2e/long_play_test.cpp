@@ -1,14 +1,11 @@
 // A whole game of the real program: hunting with both hammers, every pig breaking through,
 // the rank picture, and the title screen of the next game.
-#include <set>
 #include <tuple>
 
 #include "game_driver.h"
 
 namespace {
 
-constexpr int SpriteSize = 32;  // pixels, pig cells
-constexpr int PigCells = 4;
 constexpr int HammerW = 74;  // pixels, one hammer cell
 constexpr int HammerH = 66;
 constexpr int HammerCells = 5;
@@ -17,8 +14,7 @@ constexpr int RankX = 260;        // the rank picture's corner
 constexpr int RankY = 180;
 constexpr int RankSize = 128;  // pixels
 constexpr int RankCells = 4;
-constexpr int RankCellNoHits = 2;  // fewer than 5000 hunted
-constexpr int StatusHuntedCell = 9;
+constexpr int RankCellNoHits = 2;     // fewer than 5000 hunted
 constexpr int StatusLabelCells = 13;  // "　突破した豚 " after the hunted count
 constexpr int StockIconStep = 16;     // pixels
 constexpr Millis SweepTime(12000);
@@ -36,14 +32,10 @@ double HammerMatch(const Screenshot& shot, const Picture& sheet, int mouseX, int
 
 // Pixels below the status line in a colour of the walking pig that the field does not have there.
 std::vector<std::pair<int, int>> WalkingPigPixels(const Screenshot& shot, const Picture& walking) {
-  std::set<std::uint32_t> colours;
-  for (int y = 0; y < walking.height; ++y) {
-    for (int x = 0; x < walking.width; ++x) colours.insert(PixelOf(walking, x, y));
-  }
-  colours.erase(KeyGreen);
+  std::set<std::uint32_t> colours = ColoursOf(walking);
   std::vector<std::pair<int, int>> found;
   if (shot.width != ScreenW) return found;
-  for (int y = 16; y < ScreenH; ++y) {
+  for (int y = StatusHeight; y < ScreenH; ++y) {
     for (int x = 0; x < ScreenW; ++x) {
       if (colours.count(shot.At(x, y)) && shot.At(x, y) != FieldAt(x, y)) found.push_back({x, y});
     }
@@ -56,7 +48,7 @@ double RankMatch(const Screenshot& shot, const Picture& rank, int cell) {
 }
 
 int StatusText(const Screenshot& shot, std::uint32_t colour) {
-  return CountColourOverField(shot, colour, 0, 0, ScreenW, 16);
+  return CountColourOverField(shot, colour, 0, 0, ScreenW, StatusHeight);
 }
 
 // Reads the broken-through count when it is 100: the hunted count's digits end at the first
@@ -148,7 +140,8 @@ TEST_F(E2eTest, AWholeGameHuntsPigsShowsTheRankAndReturnsToTheTitle) {
         SaveArtifact(strike, "game-3-larger-hammer");
       }
       if (!sawFlyingPig &&
-          !FindSprites(strike, *flying, PigCells, SpriteSize, SpriteSize, 0.9, 0, 16).empty()) {
+          !FindSprites(strike, *flying, PigCells, SpriteSize, SpriteSize, 0.9, 0, StatusHeight)
+               .empty()) {
         sawFlyingPig = true;
         SaveArtifact(strike, "game-4-flying-pigs");
       }

@@ -1,7 +1,6 @@
 // The real program in play: what the first frames show, and standing still without the focus.
 #include <algorithm>
 #include <cstdint>
-#include <set>
 
 #include "game_driver.h"
 
@@ -10,45 +9,36 @@ namespace {
 constexpr int MouseX = 560;  // where the tests hold the mouse: clear of cheese and status line
 constexpr int MouseY = 400;
 constexpr int CheeseCount = 21;
-constexpr int SpriteSize = 32;  // pixels, pigs, cheese and fairy cells
 constexpr int FairyCells = 7;
-constexpr int PigCells = 4;
-constexpr int StatusHuntedCell = 9;   // " 狩った豚" is 9 half-width cells
 constexpr int StatusBrokenCell = 23;  // then one digit and "　突破した豚 ", 13 cells
 constexpr int StockIconRight = 640;   // the icons stand leftwards from here, 16 pixels apart
 constexpr int StockIconStep = 16;
 
 // The cheese as set up: cheese c at (20c + 20, 10c + 165), whole (cell 0), higher index on top.
-// The pixels whose top cheese is `only` (any cheese when -1): how many show exactly its pixel.
+// The index of the cheese whose pixel shows at (x, y), with that pixel; -1 where none does.
+int TopCheeseAt(const Picture& cheese, int x, int y, std::uint32_t& colour) {
+  for (int c = CheeseCount - 1; c >= 0; --c) {
+    int dx = x - (20 * c + 20), dy = y - (10 * c + 165);
+    if (dx < 0 || dy < 0 || dx >= SpriteSize || dy >= SpriteSize) continue;
+    colour = PixelOf(cheese, dx, dy);
+    if (colour != KeyGreen) return c;
+  }
+  return -1;
+}
+
+// Of the pixels whose top cheese is `only` (any cheese when -1), how many show its pixel.
 SpriteMatch MatchWholeCheese(const Screenshot& shot, const Picture& cheese, int only = -1) {
   SpriteMatch match;
   for (int y = 0; y < ScreenH; ++y) {
     for (int x = 0; x < ScreenW; ++x) {
-      for (int c = CheeseCount - 1; c >= 0; --c) {
-        int dx = x - (20 * c + 20), dy = y - (10 * c + 165);
-        if (dx < 0 || dy < 0 || dx >= SpriteSize || dy >= SpriteSize) continue;
-        std::uint32_t expected = PixelOf(cheese, dx, dy);
-        if (expected == KeyGreen) continue;
-        if (only < 0 || only == c) {
-          ++match.visible;
-          match.matching += shot.At(x, y) == expected;
-        }
-        break;
-      }
+      std::uint32_t expected = 0;
+      int c = TopCheeseAt(cheese, x, y, expected);
+      if (c < 0 || (only >= 0 && c != only)) continue;
+      ++match.visible;
+      match.matching += shot.At(x, y) == expected;
     }
   }
   return match;
-}
-
-bool CoveredByCheese(const Picture& cheese, int x, int y) {
-  for (int c = 0; c < CheeseCount; ++c) {
-    int dx = x - (20 * c + 20), dy = y - (10 * c + 165);
-    if (dx >= 0 && dy >= 0 && dx < SpriteSize && dy < SpriteSize &&
-        PixelOf(cheese, dx, dy) != KeyGreen) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -69,9 +59,10 @@ TEST_F(E2eTest, PlayShowsStatusLinePigsCheeseAndFairy) {
   SaveArtifact(shot, "play-first-second");
   ASSERT_EQ(shot.width, ScreenW);
 
-  EXPECT_GE(CountColourOverField(shot, White, 0, 0, 200, 16), 100) << "status line in white";
-  EXPECT_EQ(CountColourOverField(shot, Yellow, 0, 0, ScreenW, 16) +
-                CountColourOverField(shot, Red, 0, 0, ScreenW, 16),
+  EXPECT_GE(CountColourOverField(shot, White, 0, 0, 200, StatusHeight), 100)
+      << "status line in white";
+  EXPECT_EQ(CountColourOverField(shot, Yellow, 0, 0, ScreenW, StatusHeight) +
+                CountColourOverField(shot, Red, 0, 0, ScreenW, StatusHeight),
             0);
   std::vector<bool> hunted = StatusCellMask(shot, StatusHuntedCell);
   std::vector<bool> broken = StatusCellMask(shot, StatusBrokenCell);
@@ -93,18 +84,19 @@ TEST_F(E2eTest, PlayShowsStatusLinePigsCheeseAndFairy) {
   // corner stays on one line; what differs from the field below the status line, but for the
   // cheese and the fairy, lies in the band those corners' sprites sweep (x - 2y over 32 + 64),
   // and shows the walking pig's own colours.
-  std::set<std::uint32_t> pigColours;
-  for (int y = 0; y < walking->height; ++y) {
-    for (int x = 0; x < walking->width; ++x) pigColours.insert(PixelOf(*walking, x, y));
-  }
+  std::set<std::uint32_t> pigColours = ColoursOf(*walking);
   int lowest = 1 << 20, highest = -(1 << 20), pigPixels = 0, foreign = 0;
-  for (int y = 16; y < ScreenH; ++y) {
+  for (int y = StatusHeight; y < ScreenH; ++y) {
     for (int x = 0; x < ScreenW; ++x) {
       bool fairyBox =
           x >= MouseX && x < MouseX + SpriteSize && y >= MouseY && y < MouseY + SpriteSize;
-      if (fairyBox || shot.At(x, y) == FieldAt(x, y) || CoveredByCheese(*cheese, x, y)) continue;
+      std::uint32_t cheesePixel = 0;
+      if (fairyBox || shot.At(x, y) == FieldAt(x, y) ||
+          TopCheeseAt(*cheese, x, y, cheesePixel) >= 0) {
+        continue;
+      }
       ++pigPixels;
-      foreign += !pigColours.count(shot.At(x, y)) || shot.At(x, y) == KeyGreen;
+      foreign += !pigColours.count(shot.At(x, y));
       lowest = std::min(lowest, x - 2 * y);
       highest = std::max(highest, x - 2 * y);
     }
