@@ -60,7 +60,10 @@ bool ConvertPcm(const DecodedPcm& pcm, int rate, int channels, std::vector<std::
     return false;
   }
   out->clear();
-  out->reserve(static_cast<std::size_t>(expected) * static_cast<std::size_t>(channels));
+  // The tail of silence added below converts too, before it is cut off.
+  std::size_t tailFrames = static_cast<std::size_t>(pcm.rate) / 10 + 4096;
+  std::size_t tailOut = tailFrames * static_cast<unsigned>(rate) / static_cast<unsigned>(pcm.rate);
+  out->reserve((static_cast<std::size_t>(expected) + tailOut) * static_cast<std::size_t>(channels));
   // Put and get in slices so the stream never queues the whole converted sound twice.
   constexpr std::size_t sliceBytes = 1 << 16;
   std::vector<std::int16_t> slice(sliceBytes / sizeof(std::int16_t));
@@ -69,7 +72,9 @@ bool ConvertPcm(const DecodedPcm& pcm, int rate, int channels, std::vector<std::
       int got = SDL_AudioStreamGet(stream.get(), slice.data(), static_cast<int>(sliceBytes));
       if (got <= 0) return got == 0;
       std::size_t samples = static_cast<std::size_t>(got) / sizeof(std::int16_t);
-      if ((out->size() + samples) * sizeof(std::int16_t) > MaxSoundBytes) return false;
+      if ((out->size() + samples) * sizeof(std::int16_t) > MaxSoundBytes + tailOut * channels * 2) {
+        return false;
+      }
       out->insert(out->end(), slice.begin(), slice.begin() + static_cast<std::ptrdiff_t>(samples));
     }
   };
@@ -82,8 +87,23 @@ bool ConvertPcm(const DecodedPcm& pcm, int rate, int channels, std::vector<std::
          drain();
     at += n;
   }
+  // SDL 2.26 drops the resampler's last window at the flush when it has already converted
+  // something; a tail of silence pushes the sound's own end through, and is cut off below.
+  std::vector<std::uint8_t> silence(std::min(tailFrames * frameBytes, std::size_t{1} << 20),
+                                    pcm.format == AUDIO_U8 ? 0x80 : 0);
+  for (std::size_t put = 0; ok && put < tailFrames * frameBytes;) {
+    std::size_t n =
+        std::min(silence.size() / frameBytes * frameBytes, tailFrames * frameBytes - put);
+    ok = SDL_AudioStreamPut(stream.get(), silence.data(), static_cast<int>(n)) == 0 && drain();
+    put += n;
+  }
   ok = ok && SDL_AudioStreamFlush(stream.get()) == 0 && drain();
-  std::size_t whole = out->size() - out->size() % static_cast<std::size_t>(channels);
+  std::size_t wanted = static_cast<std::size_t>(
+      (static_cast<unsigned long long>(frames) * static_cast<unsigned>(rate) +
+       static_cast<unsigned>(pcm.rate) / 2) /
+      static_cast<unsigned>(pcm.rate));
+  std::size_t whole = std::min(out->size() / static_cast<std::size_t>(channels), wanted) *
+                      static_cast<std::size_t>(channels);
   out->resize(whole);
   if (!ok || whole == 0) {
     *why = "形式を変換できません";

@@ -102,6 +102,12 @@ int ScratchFolder::LogLines() const {
   return lines;
 }
 
+std::string ReadFixture(const std::string& name) {
+  std::string bytes = ReadFile(HOOFSTORM_SOURCE_DIR "/tests/sound/fixtures/" + name);
+  if (bytes.empty()) std::abort();
+  return bytes;
+}
+
 std::vector<NamedFile> HostileSoundFiles() {
   std::string fmt = Chunk("fmt ", FmtBody(1, 1, 8000, 16));
   std::string data = Chunk("data", Samples16({100, 200, 300, 400}));
@@ -129,5 +135,22 @@ std::vector<NamedFile> HostileSoundFiles() {
       {"not-a-sound", "This is a text file, not a sound.\n"},
       {"midi", "MThd" + std::string("\0\0\0\6\0\0\0\1\0\x60", 10)},
   };
+  std::string ogg22050 = ReadFixture("tone-22050-mono.ogg");
+  std::string ogg44100 = ReadFixture("tone-44100-stereo.ogg");
+  std::string mp3 = ReadFixture("tone-44100-mono.mp3");
+  std::string id3v2 = "ID3\x03" + std::string("\0\0\0\0\0\x0a", 6) + "0123456789";
+  files.insert(files.end(),
+               {
+                   {"ogg-cut-in-the-middle", ogg22050.substr(0, ogg22050.size() / 2)},
+                   {"ogg-cut-to-its-first-page", ogg22050.substr(0, 58)},
+                   {"ogg-chain-changes-rate-and-channels", ogg22050 + ogg44100},
+                   {"ogg-signature-only", "OggS"},
+                   {"mp3-garbage-after-a-valid-frame",
+                    mp3.substr(0, mp3.size() / 2) + "garbage, not an MPEG frame at all"},
+                   {"mp3-format-changes-mid-stream", mp3 + ReadFixture("tone-22050-mono.mp3")},
+                   {"id3v2-tag-without-frames", id3v2 + "no frames here"},
+                   {"id3v2-tag-size-past-file", "ID3\x03" + std::string("\0\0\x7f\x7f\x7f\x7f", 6)},
+                   {"mp3-single-header", mp3.substr(0, 4)},
+               });
   return files;
 }

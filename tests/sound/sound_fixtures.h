@@ -22,6 +22,8 @@ std::vector<std::int16_t> Int16Samples(const std::vector<std::uint8_t>& bytes);
 std::vector<std::int32_t> Int32Samples(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> Bytes(const std::string& text);
 
+// A file of tests/sound/fixtures, made by make-fixtures.sh there.
+std::string ReadFixture(const std::string& name);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
