@@ -6,6 +6,8 @@ seconds=${1:-60}
 bash "$here/tools/install-deps.sh"
 CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz" -DHOOFSTORM_FUZZ=ON >/dev/null
 cmake --build "$here/build-fuzz" -j "$(nproc)" --target fuzzers
+# Libraries' own leaks on hostile input are not ours to fix; the tests suppress the same.
+export LSAN_OPTIONS=suppressions=$here/tools/lsan.supp:print_suppressions=0
 shopt -s nullglob
 for target in "$here"/build-fuzz/fuzz_*; do
   name=$(basename "$target")

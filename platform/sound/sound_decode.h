@@ -16,7 +16,8 @@ struct DecodedPcm {
   std::vector<std::uint8_t> bytes;  // whole frames only
 };
 
-constexpr std::size_t MaxSoundBytes = std::size_t{256} << 20;  // decoded or converted PCM
+constexpr std::size_t MaxSoundBytes = std::size_t{256} << 20;    // decoded or converted PCM
+constexpr std::size_t MaxConvertBytes = std::size_t{512} << 20;  // SDL's work buffer
 constexpr int MaxSoundChannels = 8;
 constexpr int MaxSoundRate = 384000;  // frames a second
 
@@ -36,6 +37,7 @@ ReadOutcome ReadOggVorbis(const std::uint8_t* data, std::size_t size, DecodedPcm
                           std::string* why);
 ReadOutcome ReadMp3(const std::uint8_t* data, std::size_t size, DecodedPcm* pcm, std::string* why);
 
-// Converts once to signed 16-bit samples at the device's rate and channel count.
+// Converts once, whole, to signed 16-bit samples at the device's rate and channel count; the
+// length comes out as frames * rate / pcm.rate, rounded down.
 bool ConvertPcm(const DecodedPcm& pcm, int rate, int channels, std::vector<std::int16_t>* out,
                 std::string* why);

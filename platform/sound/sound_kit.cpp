@@ -56,7 +56,8 @@ struct SoundState {
   std::map<CacheKey, std::weak_ptr<const SoundSamples>> cache;
 };
 
-SoundState state;
+// Never destroyed: the fatal exit runs static destructors while the audio thread still mixes.
+SoundState& state = *new SoundState;
 int nextHandle = 0;  // handles are never reused, not even across a restart of the kit
 
 struct AudioLock {

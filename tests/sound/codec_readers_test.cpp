@@ -138,16 +138,20 @@ TEST(CodecReaders, ConversionCopiesTheDeviceFormatUnchanged) {
   EXPECT_EQ(out, (std::vector<std::int16_t>{1, -1, 1000, -1000}));
 }
 
-TEST(CodecReaders, ConversionRefusesWhatWouldOutgrowTheCap) {
-  // Ten seconds at 1 frame a second become 441000 frames at the device's rate: fine. A file
-  // that is legal but would resample past the cap is refused before a byte is made.
+TEST(CodecReaders, ConversionOfAVeryLowRateIsBounded) {
+  // Ten frames at 1 frame a second are ten seconds at the device's rate: converted. Four
+  // thousand are legal too, but would need gigabytes of work buffer: refused before a byte.
   DecodedPcm pcm;
   pcm.format = AUDIO_S16LSB;
   pcm.channels = 1;
   pcm.rate = 1;
-  pcm.bytes.assign(2 * 4000, 0);
+  pcm.bytes.assign(2 * 10, 0);
   std::vector<std::int16_t> out;
   std::string why;
+  EXPECT_TRUE(ConvertPcm(pcm, 44100, 2, &out, &why)) << why;
+  EXPECT_EQ(out.size(), 10u * 44100 * 2);
+  pcm.bytes.assign(2 * 4000, 0);
+  out.clear();
   EXPECT_FALSE(ConvertPcm(pcm, 44100, 2, &out, &why));
   EXPECT_FALSE(why.empty());
   EXPECT_TRUE(out.empty());
