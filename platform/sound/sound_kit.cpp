@@ -19,8 +19,8 @@
 #include "sjis.h"
 #include "sound_decode.h"
 #include "sound_device.h"
+#include "sound_internal.h"
 #include "sound_mixer.h"
-#include "sound_play_wait.h"
 
 namespace {
 
@@ -276,4 +276,9 @@ bool IsSoundPlaying(int sound) {
   }
   AudioLock lock;
   return state.voices[static_cast<std::size_t>(found->slot)].playing;
+}
+
+const std::int16_t* SoundSamplesOf(int sound) {
+  Sound* found = FindSound(sound);
+  return found == nullptr ? nullptr : found->samples->samples.data();
 }

@@ -1,4 +1,5 @@
 // The kit's sound operations over SDL's dummy and disk audio drivers, and without a device.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,7 @@
 #include "kit.h"
 #include "sound_device.h"
 #include "sound_fixtures.h"
-#include "sound_play_wait.h"
+#include "sound_internal.h"
 
 namespace {
 
@@ -115,13 +116,55 @@ TEST_F(SoundKit, MissingAndHostileFilesGiveMinusOneAndOneLogLine) {
   }
 }
 
+// Play type 0 handles window messages while it waits, so these start the whole kit.
 TEST_F(SoundKit, PlayTypeNormalReturnsWhenTheSoundHasEnded) {
-  StartUpSound();
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(StartUpLibrary(), 0);
   WriteFile("short.wav", StereoTone(2205));  // 50 ms
   int sound = ReadSoundFile("short.wav");
   ASSERT_GE(sound, 0);
   EXPECT_EQ(StartSound(sound, PlayNormal, 1), 0);
   EXPECT_FALSE(IsSoundPlaying(sound));
+  // Flag 0 on a sound that is not playing plays it again, and waits again.
+  EXPECT_EQ(StartSound(sound, PlayNormal, 0), 0);
+  EXPECT_FALSE(IsSoundPlaying(sound));
+  ShutDownLibrary();
+}
+
+TEST_F(SoundKit, PlayTypeNormalStopsWaitingWhenTheWindowIsClosed) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(StartUpLibrary(), 0);
+  WriteFile("long.wav", StereoTone(44100 * 30));  // longer than the test may run
+  int sound = ReadSoundFile("long.wav");
+  ASSERT_GE(sound, 0);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_EQ(StartSound(sound, PlayNormal, 1), 0);
+  EXPECT_TRUE(IsSoundPlaying(sound)) << "the sound plays on after the wait gave up";
+  ShutDownLibrary();
+}
+
+TEST_F(SoundKit, LoadsOfOneUnchangedFileShareTheirSamples) {
+  StartUpSound();
+  WriteFile("squeal.wav", StereoTone(100));
+  WriteFile("copy.wav", StereoTone(100));
+  int first = ReadSoundFile("squeal.wav");
+  int second = ReadSoundFile("squeal.wav");
+  int other = ReadSoundFile("copy.wav");
+  ASSERT_GE(first, 0);
+  ASSERT_NE(SoundSamplesOf(first), nullptr);
+  EXPECT_EQ(SoundSamplesOf(second), SoundSamplesOf(first));
+  EXPECT_NE(SoundSamplesOf(other), SoundSamplesOf(first)) << "another file, another buffer";
+  // Rewritten under the same name, the file is read afresh.
+  WriteFile("squeal.wav", StereoTone(200));
+  int rewritten = ReadSoundFile("squeal.wav");
+  ASSERT_GE(rewritten, 0);
+  EXPECT_NE(SoundSamplesOf(rewritten), SoundSamplesOf(first));
+  // A shared buffer outlives the release of one of its sounds.
+  ASSERT_EQ(ReleaseSound(first), 0);
+  EXPECT_EQ(SoundSamplesOf(second)[0], 1000);
+  EXPECT_EQ(StartSound(second, PlayBackground, 1), 0);
 }
 
 TEST_F(SoundKit, ReleasingAPlayingSoundStopsIt) {
