@@ -68,9 +68,9 @@ bool MakeWindow() {
       SDL_CreateWindow(caption.empty() ? DefaultCaption : caption.c_str(), SDL_WINDOWPOS_CENTERED,
                        SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight, SDL_WINDOW_SHOWN);
   if (kit.window == nullptr) return false;
-  // The software renderer: one 640x480 upload a frame needs no GPU, it keeps the GL driver's
-  // threads out of the process, and no vsync is asked for, as some renderers claim it and do not
-  // pace: the present keeps its own time.
+  // The software renderer onto the window's own framebuffer (see the hint at start-up): one
+  // 640x480 upload a frame needs no GPU. No vsync is asked for, as some renderers claim it and do
+  // not pace: the present keeps its own time.
   kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_SOFTWARE);
   if (kit.renderer == nullptr) kit.renderer = SDL_CreateRenderer(kit.window, -1, 0);
   if (kit.renderer == nullptr) return false;
@@ -109,6 +109,9 @@ int StartUpLibrary() {
   std::setlocale(LC_ALL, "");
   std::string startFolder = CurrentFolder();
 
+  // Without it SDL probes OpenGL to decide how to show a software window, which loads the GL
+  // driver and its threads into the process only to leave them unused.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "hoofstorm: cannot start SDL: %s\n", SDL_GetError());
     return -1;
