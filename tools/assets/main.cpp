@@ -30,6 +30,11 @@ bool WriteFieldJpeg(const std::string& path, const Canvas& picture) {
   return WriteJpeg(path, picture, 90);
 }
 
+// The music is the one large file; Vorbis keeps it small, and its exact length keeps the loop.
+bool WriteMusicOgg(const std::string& path, const Sound& sound) {
+  return WriteOggVorbis(path, sound, 0.4f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +65,7 @@ int main(int argc, char** argv) {
   const SoundFile sounds[] = {
       {"sword1.sf", MakeSwingSound, WriteWav},
       {"buhii.sf", MakeSquealSound, WriteWav},
-      {"BGM.mf", MakeMusic, WriteWav},
+      {"BGM.mf", MakeMusic, WriteMusicOgg},
   };
   int failures = 0;
   for (const PictureFile& file : pictures) {
