@@ -112,6 +112,9 @@ int StartUpLibrary() {
   // Without it SDL probes OpenGL to decide how to show a software window, which loads the GL
   // driver and its threads into the process only to leave them unused.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // X only, unless SDL_VIDEODRIVER says otherwise (the tests name the dummy driver): without a
+  // display SDL would fall back to a driver that shows nothing, and the game would run unseen.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "hoofstorm: cannot start SDL: %s\n", SDL_GetError());
     return -1;

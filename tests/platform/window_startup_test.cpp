@@ -66,15 +66,32 @@ TEST_F(StartUpTest, ShutDownMakesTheStartFolderCurrentAgain) {
 }
 
 TEST_F(StartUpTest, FailureGivesMinusOneWithAReasonAndUndoesEverything) {
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  testing::internal::CaptureStderr();
-  int result = StartUpLibrary();
-  std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result, -1);
-  EXPECT_FALSE(IsKitStarted());
-  EXPECT_EQ(GetBackScreen(), nullptr);
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL left running";
+  struct Case {
+    const char* what;
+    const char* driver;  // null: none asked for, so X, which has no display here
+  };
+  const Case cases[] = {{"unknown video driver", "no-such-driver"},
+                        {"no X display and no driver named", nullptr}};
+  const char* display = std::getenv("DISPLAY");
+  std::string savedDisplay = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.driver != nullptr) {
+      setenv("SDL_VIDEODRIVER", c.driver, 1);
+    } else {
+      unsetenv("SDL_VIDEODRIVER");
+    }
+    testing::internal::CaptureStderr();
+    int result = StartUpLibrary();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(IsKitStarted());
+    EXPECT_EQ(GetBackScreen(), nullptr);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL left running";
+  }
+  if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
 
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   EXPECT_EQ(StartUpLibrary(), 0) << "start-up after a failed one";
