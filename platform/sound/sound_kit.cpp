@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -195,6 +196,8 @@ void StartUpSound() {
     WriteKitLog(std::string("サウンドデバイスを開けません：") + SDL_GetError());
     return;
   }
+  WriteKitLog("サウンドデバイスを開きました（" + std::to_string(state.spec.freq) + " Hz、" +
+              std::to_string(state.spec.channels) + " チャンネル）");
   SDL_PauseAudioDevice(state.device, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "kit.h"
+#include "sjis.h"
 #include "sound_device.h"
 #include "sound_fixtures.h"
 #include "sound_internal.h"
@@ -108,6 +109,12 @@ TEST_F(SoundKit, MissingAndHostileFilesGiveMinusOneAndOneLogLine) {
   ASSERT_EQ(mkdir("folder.wav", 0700), 0);
   EXPECT_EQ(ReadSoundFile("folder.wav"), -1);
   EXPECT_EQ(folder.LogLines(), before + 2);
+  // Neither a FIFO nor a device may hold the game at the open or feed it without end.
+  ASSERT_EQ(mkfifo("fifo.wav", 0600), 0);
+  EXPECT_EQ(ReadSoundFile("fifo.wav"), -1);
+  EXPECT_EQ(folder.LogLines(), before + 3);
+  EXPECT_EQ(ReadSoundFile("/dev/zero"), -1);
+  EXPECT_EQ(folder.LogLines(), before + 4);
   for (const NamedFile& f : HostileSoundFiles()) {
     WriteFile(f.name, f.bytes);
     int lines = folder.LogLines();
@@ -117,6 +124,15 @@ TEST_F(SoundKit, MissingAndHostileFilesGiveMinusOneAndOneLogLine) {
 }
 
 // Play type 0 handles window messages while it waits, so these start the whole kit.
+TEST_F(SoundKit, ShiftJisPathsOpenUnderTheirUtf8Names) {
+  StartUpSound();
+  WriteFile("ぶひ.wav", StereoTone(100));
+  EXPECT_GE(ReadSoundFile(Utf8ToSjis("ぶひ.wav").c_str()), 0);
+  EXPECT_EQ(ReadSoundFile(Utf8ToSjis("ない.wav").c_str()), -1);
+  EXPECT_NE(folder.LogText().find("サウンドファイル ない.wav がありません"), std::string::npos)
+      << folder.LogText();
+}
+
 TEST_F(SoundKit, PlayTypeNormalReturnsWhenTheSoundHasEnded) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   ASSERT_EQ(StartUpLibrary(), 0);
