@@ -224,14 +224,15 @@ TEST_F(SoundKit, LoopRepeatsWithNoGapAtTheSeam) {
   std::string out = folder.path + "/mixed.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  // A pause per buffer lets shut-down take the device lock from the writing thread.
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
   constexpr std::size_t frames = 300;  // not a divisor of the callback's 1024
   WriteFile("loop.wav", StereoTone(frames));
   StartUpSound();
   int sound = ReadSoundFile("loop.wav");
   ASSERT_GE(sound, 0);
   ASSERT_EQ(StartSound(sound, PlayLoop, 1), 0);
-  // The disk driver runs faster than real time; wait for a few seams to be written.
+  // The disk driver still runs faster than real time; wait for a few seams to be written.
   for (int i = 0; i < 5000 && ReadFile(out).size() < 64 * 1024; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
