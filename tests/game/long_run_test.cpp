@@ -1,7 +1,9 @@
 // Games in a row: what a new game's set-up resets, releases and leaves alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,20 +136,48 @@ TEST(SecondGame, StartsAfreshButKeepsTheFairyAndARunningLargerHammer) {
   }
 }
 
-TEST(LongRun, FiftyGamesHoldOneGamesWorthOfHandlesAndEndAsTheModelSays) {
-  // Fifty no-hit games back to back; the model gives each game's length from its draws
-  // (100 a game, nothing respawns), and so the time of every set-up. Escape comes in game 51.
+namespace {
+
+// Resident memory of this process in kilobytes, as the kernel counts it; -1 when unreadable.
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// ASan keeps freed memory in quarantine, so resident memory says nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MemoryIsMeasurable = false;
+#else
+constexpr bool MemoryIsMeasurable = true;
+#endif
+
+// What a long run may gain between its two readings: allocator noise. A leak of one game's
+// worth a game (328 graphics, 101 sounds, their trace lines) would pass it within a few games.
+constexpr long MemorySlackKb = 1024;
+
+struct MemoryReadings {
+  long firstKb = -1, lastKb = -1;
+};
+
+// No-hit games back to back (left button held, the mouse far from every pig): the model gives
+// each game's length from its draws (100 a game, nothing respawns), and so the time of every
+// set-up; Escape comes in the game after the last. Before each set-up's first load the game
+// before's graphics and sounds are gone. Resident memory is read at the set-ups of games
+// firstReading and games.
+MemoryReadings PlayGamesInARow(int games, int firstReading) {
   const std::uint32_t seed = 5;
-  const int games = 50;
   std::vector<long long> setUpTimes = {0};
   for (int g = 0; g < games; ++g) {
     std::vector<int> draws = Draws(seed, kPigs, kPigs * g);
     int length = NoHitGameLength(draws.data());
-    ASSERT_GT(length, 0);
+    EXPECT_GT(length, 0) << "game " << g + 1;
     setUpTimes.push_back(setUpTimes.back() + 1 + length);  // the title pass, then play
   }
-  const long long limit = setUpTimes.back() + 1 + 3;  // step 1 of game 51's frame 4
+  const long long limit = setUpTimes.back() + 1 + 3;  // step 1 of the next game's frame 4
 
+  MemoryReadings memory;
   std::vector<long long> seenSetUps;
   std::vector<std::string> problems;
   long long graphReleases = 0, soundReleases = 0, musicReleases = 0;
@@ -174,6 +204,9 @@ TEST(LongRun, FiftyGamesHoldOneGamesWorthOfHandlesAndEndAsTheModelSays) {
                                S(graphsBefore) + " graphics and " + S(CountLiveSounds()) +
                                " sounds live before its loads");
           seenSetUps.push_back(std::stoll(line.substr(0, space)));
+          long long game = static_cast<long long>(seenSetUps.size());
+          if (game == firstReading) memory.firstKb = ResidentKb();
+          if (game == games) memory.lastKb = ResidentKb();
         }
       });
   for (const std::string& p : problems) ADD_FAILURE() << p;
@@ -185,4 +218,23 @@ TEST(LongRun, FiftyGamesHoldOneGamesWorthOfHandlesAndEndAsTheModelSays) {
   EXPECT_EQ(musicReleases, 0);
   EXPECT_EQ(PeakLiveGraphs(), 328);
   EXPECT_EQ(PeakLiveSounds(), 102);
+  std::printf("games %d to %d: resident %ld kB, then %ld kB\n", firstReading, games, memory.firstKb,
+              memory.lastKb);
+  if (MemoryIsMeasurable) {
+    EXPECT_GT(memory.firstKb, 0);
+    EXPECT_LE(memory.lastKb, memory.firstKb + MemorySlackKb)
+        << "resident memory grew from game " << firstReading << " to game " << games;
+  }
+  return memory;
+}
+
+}  // namespace
+
+TEST(LongRun, FiftyGamesHoldOneGamesWorthOfHandlesAndMemoryAndEndAsTheModelSays) {
+  PlayGamesInARow(50, 10);
+}
+
+// About a minute: test_game --gtest_also_run_disabled_tests --gtest_filter='LongRun.DISABLED_*'
+TEST(LongRun, DISABLED_AThousandGamesHoldOneGamesWorthOfHandlesAndMemory) {
+  PlayGamesInARow(1000, 100);
 }
