@@ -68,6 +68,38 @@ void PaintPixelBox(const PixelTarget& target, std::int64_t x1, std::int64_t y1, 
   FillRect(target, {x2 - 1, y1, x2, y2}, color);
 }
 
+namespace {
+
+// One loop per kind of blit, so that no pixel pays for the choices of mirror, key and alpha; an
+// opaque copy without a key is a plain copy of each row.
+template <bool Mirror, bool Trans, bool Alpha>
+void BlitRows(const PixelTarget& target, const PixelRect& r, std::int64_t x, std::int64_t y,
+              const Picture& picture, std::uint32_t key) {
+  for (std::int64_t dy = r.top; dy < r.bottom; ++dy) {
+    const std::uint32_t* src = picture.pixels.data() + (dy - y) * picture.width;
+    std::uint32_t* dst = target.pixels + dy * target.pitch;
+    if constexpr (!Mirror && !Trans && !Alpha) {
+      std::copy(src + (r.left - x), src + (r.right - x), dst + r.left);
+    } else {
+      for (std::int64_t dx = r.left; dx < r.right; ++dx) {
+        std::uint32_t pixel = Mirror ? src[picture.width - 1 - (dx - x)] : src[dx - x];
+        if (Trans && (pixel & 0x00FFFFFFu) == key) continue;
+        dst[dx] = Alpha ? BlendPixel(pixel, dst[dx]) : pixel;
+      }
+    }
+  }
+}
+
+using BlitRowsFunction = void (*)(const PixelTarget&, const PixelRect&, std::int64_t, std::int64_t,
+                                  const Picture&, std::uint32_t);
+constexpr BlitRowsFunction BlitKinds[8] = {
+    BlitRows<false, false, false>, BlitRows<false, false, true>, BlitRows<false, true, false>,
+    BlitRows<false, true, true>,   BlitRows<true, false, false>, BlitRows<true, false, true>,
+    BlitRows<true, true, false>,   BlitRows<true, true, true>,
+};
+
+}  // namespace
+
 void BlitPicture(const PixelTarget& target, std::int64_t x, std::int64_t y, const Picture& picture,
                  const BlitOptions& options) {
   if (picture.width <= 0 || picture.height <= 0) return;
@@ -77,17 +109,8 @@ void BlitPicture(const PixelTarget& target, std::int64_t x, std::int64_t y, cons
   }
   PixelRect r = IntersectRects(RectAt(x, y, picture.width, picture.height), Drawable(target));
   if (IsEmpty(r)) return;
-  const std::uint32_t key = options.keyRgb & 0x00FFFFFFu;
-  for (std::int64_t dy = r.top; dy < r.bottom; ++dy) {
-    const std::uint32_t* src = picture.pixels.data() + (dy - y) * picture.width;
-    std::uint32_t* dst = target.pixels + dy * target.pitch;
-    for (std::int64_t dx = r.left; dx < r.right; ++dx) {
-      std::int64_t sx = options.mirror ? picture.width - 1 - (dx - x) : dx - x;
-      std::uint32_t pixel = src[sx];
-      if (options.trans && (pixel & 0x00FFFFFFu) == key) continue;
-      dst[dx] = picture.hasAlpha ? BlendPixel(pixel, dst[dx]) : pixel;
-    }
-  }
+  int kind = (options.mirror ? 4 : 0) + (options.trans ? 2 : 0) + (picture.hasAlpha ? 1 : 0);
+  BlitKinds[kind](target, r, x, y, picture, options.keyRgb & 0x00FFFFFFu);
 }
 
 void BlitPicturePart(const PixelTarget& target, std::int64_t x, std::int64_t y, std::int64_t srcX,
