@@ -118,7 +118,7 @@ inline void Measure(std::vector<Side>& sides, int turns = 15, double batchMs = 4
 
 inline void PrintSides(const std::vector<Side>& sides) {
   for (const Side& side : sides) {
-    std::printf("  %-44s %12.1f us\n", side.name.c_str(), side.nsPerCall / 1000.0);
+    std::printf("  %-52s %12.1f us\n", side.name.c_str(), side.nsPerCall / 1000.0);
   }
 }
 
@@ -126,10 +126,10 @@ inline void PrintSides(const std::vector<Side>& sides) {
 inline bool PrintRatio(const std::string& what, double ratio, double aim, bool percent = false) {
   bool met = ratio <= aim;
   if (percent) {
-    std::printf("  %-44s %11.2f %%  aim <= %.0f %%   %s\n", what.c_str(), ratio * 100, aim * 100,
+    std::printf("  %-52s %11.2f %%  aim <= %.0f %%   %s\n", what.c_str(), ratio * 100, aim * 100,
                 met ? "met" : "MISSED");
   } else {
-    std::printf("  %-44s %11.2f x  aim <= %.1f x   %s\n", what.c_str(), ratio, aim,
+    std::printf("  %-52s %11.2f x  aim <= %.1f x   %s\n", what.c_str(), ratio, aim,
                 met ? "met" : "MISSED");
   }
   return met;

@@ -113,10 +113,24 @@ int main() {
            benchmark::DoNotOptimize(surface->pixels);
            SDL_FreeSurface(surface);
          }},
+        {"IMG_Load, then ARGB8888: " + c.name,
+         [&] {
+           SDL_Surface* surface =
+               IMG_Load_RW(SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size())), 1);
+           if (surface == nullptr) bench::AssetFolder::Fail("IMG_Load cannot read the " + c.name);
+           SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+           if (argb == nullptr) bench::AssetFolder::Fail("SDL cannot convert the " + c.name);
+           benchmark::DoNotOptimize(argb->pixels);
+           SDL_FreeSurface(argb);
+           SDL_FreeSurface(surface);
+         }},
     };
     bench::Measure(sides);
     bench::PrintSides(sides);
     bench::PrintRatio("ours / IMG_Load", sides[0].nsPerCall / sides[1].nsPerCall, 1.0);
+    // Ours makes 32-bit ARGB, the kit's format, where IMG_Load keeps the file's 24-bit RGB.
+    bench::PrintRatio("ours / IMG_Load with the same ARGB product",
+                      sides[0].nsPerCall / sides[2].nsPerCall, 1.0);
   }
   IMG_Quit();
   return 0;

@@ -57,9 +57,10 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Picture& picture) {
                     TJPF_BGRA, TJFLAG_LIMITSCANS | TJFLAG_STOPONWARNING) != 0) {
     return false;
   }
-  for (std::uint32_t& p : picture.pixels) {
-    // A grey picture's level is its alpha as well; the decoder writes 0xFF into the fourth byte.
-    p = grey ? ((p & 0x00FFFFFFu) | (p & 0xFF) << 24) : (p | 0xFF000000u);
+  // TurboJPEG writes 0xFF into the alpha byte of BGRA, so a colour picture is done; a grey
+  // picture's level is its alpha as well.
+  if (grey) {
+    for (std::uint32_t& p : picture.pixels) p = (p & 0x00FFFFFFu) | (p & 0xFF) << 24;
   }
   return true;
 }

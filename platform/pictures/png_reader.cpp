@@ -59,10 +59,29 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Picture& picture) {
     }
     return true;
   }
-  png.image.format = PNG_FORMAT_BGRA;
-  if (!png_image_finish_read(&png.image, nullptr, picture.pixels.data(), 0, nullptr)) return false;
-  if (!alpha) {
-    for (std::uint32_t& p : picture.pixels) p |= 0xFF000000u;
+  if (alpha) {
+    png.image.format = PNG_FORMAT_BGRA;
+    return png_image_finish_read(&png.image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
+  }
+  // libpng's own filler and byte swap are slow loops, so an opaque picture comes as three bytes a
+  // pixel into the pixel words' last three quarters and is widened in place, front to back: word
+  // i ends before the bytes of pixel i + 1 begin, so nothing is overwritten before it is read.
+  png.image.format = PNG_FORMAT_RGB;
+  auto* out = reinterpret_cast<std::uint8_t*>(picture.pixels.data());
+  const std::size_t count = picture.pixels.size();
+  const std::uint8_t* rgb = out + count;
+  if (!png_image_finish_read(&png.image, nullptr, out + count, 0, nullptr)) return false;
+  std::size_t i = 0;
+  // Four bytes read at once hold R, G, B and the next pixel's R; the last pixel has no next.
+  for (; i + 1 < count; ++i) {
+    std::uint32_t four;
+    std::memcpy(&four, rgb + 3 * i, 4);
+    std::uint32_t word = 0xFF000000u | __builtin_bswap32(four) >> 8;
+    std::memcpy(out + 4 * i, &word, 4);
+  }
+  for (; i < count; ++i) {
+    std::uint32_t word = Argb(0xFF, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    std::memcpy(out + 4 * i, &word, 4);
   }
   return true;
 }

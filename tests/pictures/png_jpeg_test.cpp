@@ -35,6 +35,23 @@ TEST(PngReader, DecodesEachColourTypeToArgb) {
   for (const Case& c : cases) ExpectDecodes(c.name, c.bytes, c.expected);
 }
 
+// Opaque colour is widened from three bytes to a word in place, so every pixel, the last one
+// too, must come out of its own three bytes and no other's.
+TEST(PngReader, OpaqueColourKeepsEveryPixelApart) {
+  const int width = 7, height = 5;
+  Bytes samples;
+  std::vector<std::uint32_t> expected;
+  for (int i = 0; i < width * height; ++i) {
+    auto r = static_cast<std::uint8_t>(7 * i + 1), g = static_cast<std::uint8_t>(255 - 3 * i),
+         b = static_cast<std::uint8_t>(i * i);
+    samples.insert(samples.end(), {r, g, b});
+    expected.push_back(0xFF000000u | r << 16 | g << 8 | b);
+  }
+  ExpectDecodes("7x5 rgb, every pixel its own", MakePng(width, height, 3, samples),
+                Pixels(width, height, false, expected));
+  ExpectDecodes("1x1 rgb", MakePng(1, 1, 3, {0x12, 0x34, 0x56}), Pixels(1, 1, false, {0xFF123456}));
+}
+
 TEST(PngReader, RefusesDamagedAndOversizedFiles) {
   Bytes good = MakePng(2, 2, 3, Bytes(12, 0x7F));
   struct Case {
@@ -86,6 +103,12 @@ TEST(JpegReader, DecodesGreyAndColour) {
                Pixels(8, 8, false, std::vector<std::uint32_t>(64, 0xFF00FF00)));
   ExpectNearly("grey 8x8 level 0x80 is its own alpha", MakeJpeg(8, 8, 1, grey),
                Pixels(8, 8, true, std::vector<std::uint32_t>(64, 0x80808080)));
+
+  Bytes colourJpeg = MakeJpeg(8, 8, 3, green);
+  Picture colour;
+  ASSERT_TRUE(DecodePicture(colourJpeg.data(), colourJpeg.size(), colour));
+  for (std::uint32_t p : colour.pixels)
+    EXPECT_EQ(p >> 24, 0xFFu) << "colour not opaque: " << Hex(p);
 
   Bytes greyJpeg = MakeJpeg(8, 8, 1, grey);
   Picture got;
