@@ -121,7 +121,8 @@ int WaitMilliseconds(int ms) {
   if (!Kit().started) return 0;
   std::uint64_t start = KitClockMs();
   if (PumpWindowMessages() == -1) return 0;
-  std::uint64_t end = ms > 0 ? start + static_cast<std::uint64_t>(ms) : start;
+  std::uint64_t end =
+      ms > 0 && !TestHooks().unpaced ? start + static_cast<std::uint64_t>(ms) : start;
   while (KitClockMs() < end) {
     SDL_Delay(1);
     if (PumpWindowMessages() == -1) return 0;

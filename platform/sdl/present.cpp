@@ -18,6 +18,11 @@ void UploadAndShow(SDL_Surface* surface) {
 
 }  // namespace
 
+KitTestHooks& TestHooks() {
+  static KitTestHooks hooks;
+  return hooks;
+}
+
 int RefreshPeriodMs(int refreshRateHz) {
   int hz = refreshRateHz > 0 ? refreshRateHz : FallbackRefreshHz;
   int period = 1000 / hz;
@@ -55,6 +60,7 @@ int PresentBackScreen() {
   WaitWhileInactive();
   PresentPlan plan =
       PlanPresent(kit.refreshPeriodMs, kit.presentedBefore, kit.lastPresentSlotMs, KitClockMs());
+  if (TestHooks().unpaced) plan = {0, KitClockMs()};
   while (KitClockMs() < plan.sleepUntilMs) SDL_Delay(1);
   while (KitClockMs() < plan.presentAtMs) SDL_Delay(1);
   UploadAndShow(kit.backScreen);
@@ -64,5 +70,6 @@ int PresentBackScreen() {
   kit.frontScreenDrawn = false;
   kit.presentedBefore = true;
   kit.lastPresentSlotMs = plan.presentAtMs;
+  if (TestHooks().afterPresent != nullptr) TestHooks().afterPresent();
   return 0;
 }

@@ -45,6 +45,14 @@ struct WindowSettings {
 };
 WindowSettings& Settings();
 
+// Tests only, kept across start-ups: presents and waits go out at once instead of at the
+// display's pace, and afterPresent, when set, runs at the end of every present.
+struct KitTestHooks {
+  bool unpaced = false;
+  void (*afterPresent)() = nullptr;
+};
+KitTestHooks& TestHooks();
+
 std::uint64_t KitClockMs();
 
 // Messages

@@ -5,6 +5,8 @@
 
 // True while the sound's voice plays; false for a dead handle or once the device has stopped.
 bool IsSoundPlaying(int sound);
+// Sounds alive now, the music among them.
+int CountLiveSounds();
 // The sound's converted samples, shared by every load of the same unchanged file; null for a
 // dead handle.
 const std::int16_t* SoundSamplesOf(int sound);

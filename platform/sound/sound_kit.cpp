@@ -272,6 +272,8 @@ int ReleaseSound(int sound) {
   return 0;
 }
 
+int CountLiveSounds() { return static_cast<int>(state.sounds.size()); }
+
 bool IsSoundPlaying(int sound) {
   Sound* found = FindSound(sound);
   if (found == nullptr || SDL_GetAudioDeviceStatus(state.device) != SDL_AUDIO_PLAYING) {
