@@ -68,8 +68,9 @@ class RealGameTest : public TempFolderTest {
   }
 };
 
-// Twenty games (three under ASan): the left button held at the start with the mouse far from every pig, so every
-// title screen ends in its first pass and no pig is ever hit; Escape once game 21 is set up.
+// Twenty games (three under ASan): the left button held at the start with the mouse far from
+// every pig, so every title screen ends in its first pass and no pig is ever hit; Escape once
+// the game after the last is set up.
 struct TwentyGames {
   static constexpr int Games = GamesInARow;
   static constexpr long PresentCap = 200000;  // far beyond 20 games of about 1400 frames
