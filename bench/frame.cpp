@@ -1,10 +1,18 @@
 // A play frame's work short of the present's wait, against two full-screen copies and a refresh.
+#include <SDL.h>
+
 #include <cstring>
 #include <vector>
 
 #include "bench_common.h"
 #include "game.h"
 #include "kit.h"
+
+// The SDL kit's pieces of the present, as sdl_kit.h and window_side.h declare them; those headers
+// name the screen's size as game.h does, so the two cannot meet in one file.
+SDL_Surface* GetBackScreen();
+SDL_Surface* GetFrontScreen();
+void ShowSurface(SDL_Surface* surface);
 
 namespace {
 
@@ -80,6 +88,13 @@ int main() {
          std::memcpy(front.data(), middle.data(), ScreenBytes);
          benchmark::ClobberMemory();
        }},
+      // What the present does besides its wait: the upload and show, then the front screen's copy.
+      {"the present's own work, without its wait",
+       [&] {
+         ShowSurface(GetBackScreen());
+         std::memcpy(GetFrontScreen()->pixels, GetBackScreen()->pixels,
+                     static_cast<std::size_t>(GetBackScreen()->pitch) * ScreenHeight);
+       }},
   };
   bench::Measure(sides);
   sides[0].nsPerCall /= FramesPerRun;
@@ -88,6 +103,8 @@ int main() {
   bench::PrintSides(sides);
   bench::PrintRatio("frame / two full-screen copies", sides[0].nsPerCall / sides[1].nsPerCall, 3.0);
   bench::PrintRatio("frame / 60 Hz refresh period", sides[0].nsPerCall / RefreshNs, 0.05, true);
+  std::printf("  %-52s %11.2f %%  (no aim)\n", "frame and the present's own work / refresh",
+              (sides[0].nsPerCall + sides[2].nsPerCall) / RefreshNs * 100);
 
   ShutDownLibrary();
   return 0;
