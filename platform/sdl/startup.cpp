@@ -76,7 +76,10 @@ bool MakeWindow() {
   if (kit.renderer == nullptr) return false;
   kit.texture = SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_ARGB8888,
                                   SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
-  return kit.texture != nullptr;
+  if (kit.texture == nullptr) return false;
+  // The screen is opaque: a present is a straight copy, not a blend over the last one.
+  SDL_SetTextureBlendMode(kit.texture, SDL_BLENDMODE_NONE);
+  return true;
 }
 
 void MeasureRefresh() {
