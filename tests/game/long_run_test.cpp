@@ -3,13 +3,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/game_model.h"
 #include "game/replay_helpers.h"
+#include "resident_memory.h"
 
 using namespace replay;
 
@@ -138,23 +138,8 @@ TEST(SecondGame, StartsAfreshButKeepsTheFairyAndARunningLargerHammer) {
 
 namespace {
 
-// Resident memory of this process in kilobytes, as the kernel counts it; -1 when unreadable.
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-// ASan keeps freed memory in quarantine, so resident memory says nothing under it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryIsMeasurable = false;
-#else
-constexpr bool MemoryIsMeasurable = true;
-#endif
-
-// What a long run may gain between its two readings: allocator noise. A leak of one game's
-// worth a game (328 graphics, 101 sounds, their trace lines) would pass it within a few games.
+// What a long run may gain between its two readings: allocator noise. A leak in work done per
+// call or per load (some 300000 calls and 429 loads a game) passes it within a few games.
 constexpr long MemorySlackKb = 1024;
 
 struct MemoryReadings {

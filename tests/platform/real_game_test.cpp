@@ -11,6 +11,7 @@
 
 #include "drawing_internal.h"
 #include "kit.h"
+#include "resident_memory.h"
 #include "sound_internal.h"
 #include "window_session.h"
 #include "window_side.h"
@@ -20,25 +21,12 @@ namespace {
 constexpr int GameGraphs = 328;  // a set-up's pictures
 constexpr int GameSounds = 101;  // a set-up's sounds; the music is one more
 
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
-  return -1;
-}
+// Every frame costs several times as much under ASan: fewer games run there (each present still
+// checks the handles; memory is not measured there anyway).
+constexpr int GamesInARow = MemoryIsMeasurable ? 20 : 3;
 
-// ASan keeps freed memory in quarantine, so resident memory says nothing under it; and as every
-// frame costs several times as much there, fewer games run (each present still checks handles).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryIsMeasurable = false;
-constexpr int GamesInARow = 3;
-#else
-constexpr bool MemoryIsMeasurable = true;
-constexpr int GamesInARow = 20;
-#endif
-
-// Less than one game's decoded pictures (the field and the title alone are 1.2 MB each), so a
-// game's worth kept every game would pass it within two games.
+// Less than one game's decoded pictures (the field and the title alone are 1.2 MB each), so
+// keeping a game's worth every game would pass it at once.
 constexpr long MemorySlackKb = 2048;
 
 void Push(SDL_Event event) { SDL_PushEvent(&event); }
