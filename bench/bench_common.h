@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "kit.h"
+
 #ifndef HOOFSTORM_ASSET_DIR
 #define HOOFSTORM_ASSET_DIR "build/assets"
 #endif
@@ -64,6 +66,13 @@ class AssetFolder {
   std::filesystem::path folder_;
   std::filesystem::path previous_;
 };
+
+// The kit started the way the game starts it: window mode, start-up, pure green as key colour.
+inline void StartKitAsTheGameDoes() {
+  ChangeWindowMode(1);
+  if (StartUpLibrary() != 0) AssetFolder::Fail("the kit did not start");
+  SetKeyColor(0, 255, 0);
+}
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -57,9 +57,7 @@ void PlayFrameWithoutPresent(Game& game) {
 int main() {
   bench::UseDummyDrivers();
   bench::AssetFolder folder;
-  ChangeWindowMode(1);
-  if (StartUpLibrary() != 0) bench::AssetFolder::Fail("the kit did not start");
-  SetKeyColor(0, 255, 0);
+  bench::StartKitAsTheGameDoes();
 
   static Game game{};
   SetUpGame(game);

@@ -131,7 +131,7 @@ bool WriteTga32Rle(const std::string& path, const Canvas& picture) {
   out.push_back(0);  // no image ID
   out.push_back(0);  // no colour map
   out.push_back(10);
-  for (int i = 0; i < 5; ++i) out.push_back(0);  // colour map specification
+  for (int i = 0; i < 5; ++i) out.push_back(0);  // colour map: first entry, length, entry size
   PutU16(out, 0);                                // x origin
   PutU16(out, 0);                                // y origin
   PutU16(out, static_cast<std::uint32_t>(picture.width));
