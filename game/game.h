@@ -93,23 +93,23 @@ void PlacePig(Pig& pig);
 void DrawSheetCell(int x, int y, int cell, int cellWidth, int cellHeight, int graph);
 
 // The pieces of the play frame, in the files of their concern.
-void ReadHammerInput(Game& game);       // step 2
-void TickLargeHammer(Game& game);       // step 3
-void TestHammerHits(Game& game);        // step 6
+void ReadHammerInput(Game& game);             // step 2
+void TickLargeHammer(Game& game);             // step 3
+void TestHammerHits(Game& game);              // step 6
 void DrawHammer(Game& game, bool overFairy);  // steps 13 and 15
-void AdvanceSwing(Game& game);          // step 20
+void AdvanceSwing(Game& game);                // step 20
 
-void DrawPigs(Game& game);              // step 7
-void DrawCheese(Game& game);            // step 12
-void DrawFairy(Game& game);             // step 14
-void DrawStockIcons(Game& game);        // step 16
+void DrawPigs(Game& game);        // step 7
+void DrawCheese(Game& game);      // step 12
+void DrawFairy(Game& game);       // step 14
+void DrawStockIcons(Game& game);  // step 16
 
-void StepPigs(Game& game);              // step 8
-void MoveFlyingPig(Pig& pig);           // step 11, first half, for one pig
+void StepPigs(Game& game);     // step 8
+void MoveFlyingPig(Pig& pig);  // step 11, first half, for one pig
 
-void BuildStatusText(Game& game);       // step 4
-void DrawRankPicture(Game& game);       // step 9
-void PickTextColor(Game& game);         // step 10
-void MoveAndRecountPigs(Game& game);    // step 11
-void DrawStatusText(Game& game);        // step 17
-bool TickGameOver(Game& game);          // step 21; true when the game ends
+void BuildStatusText(Game& game);     // step 4
+void DrawRankPicture(Game& game);     // step 9
+void PickTextColor(Game& game);       // step 10
+void MoveAndRecountPigs(Game& game);  // step 11
+void DrawStatusText(Game& game);      // step 17
+bool TickGameOver(Game& game);        // step 21; true when the game ends

@@ -10,7 +10,7 @@ constexpr int HammerCellHeight = 66;      // pixels
 constexpr int HammerOffset = 20;          // pixels left of and above the mouse
 constexpr int StrikeCells = 5;            // cells 0 to 4; 1 to 4 strike
 constexpr int FramesPerCell = 2;
-constexpr int HitsStopAt = 50;            // pigs broken through at the previous recount
+constexpr int HitsStopAt = 50;  // pigs broken through at the previous recount
 
 }  // namespace
 

@@ -4,13 +4,13 @@
 namespace {
 
 constexpr int FramesPerPigStep = 5;
-constexpr int PigCells = 4;            // animation cells of every pig sheet
+constexpr int PigCells = 4;  // animation cells of every pig sheet
 constexpr int HuntedPerSpeedLevel = 2500;
-constexpr int ArrivalReach = 10;       // pixels from a cheese, on both axes, bounds included
+constexpr int ArrivalReach = 10;  // pixels from a cheese, on both axes, bounds included
 constexpr int BitesToEatUp = 100;
-constexpr int EatenUpPlace = -100;     // an eaten-up cheese is moved out of every pig's reach
-constexpr int FlightStep = 15;         // pixels right and up per frame
-constexpr int RespawnAbove = -200;     // a flying pig whose Y goes below this comes back
+constexpr int EatenUpPlace = -100;  // an eaten-up cheese is moved out of every pig's reach
+constexpr int FlightStep = 15;      // pixels right and up per frame
+constexpr int RespawnAbove = -200;  // a flying pig whose Y goes below this comes back
 
 void WalkAndArrive(Game& game, int pigIndex, int speedLevel) {
   Pig& pig = game.Pigs[pigIndex];
@@ -31,17 +31,28 @@ void WalkAndArrive(Game& game, int pigIndex, int speedLevel) {
 void TakeBite(Cheese& cheese) {
   cheese.Bites += 1;
   switch (cheese.Bites) {
-    case 1: cheese.Cell = 1; break;
-    case 20: cheese.Cell = 2; break;
-    case 40: cheese.Cell = 3; break;
-    case 60: cheese.Cell = 4; break;
-    case 80: cheese.Cell = 5; break;
+    case 1:
+      cheese.Cell = 1;
+      break;
+    case 20:
+      cheese.Cell = 2;
+      break;
+    case 40:
+      cheese.Cell = 3;
+      break;
+    case 60:
+      cheese.Cell = 4;
+      break;
+    case 80:
+      cheese.Cell = 5;
+      break;
     case BitesToEatUp:
       cheese.X = EatenUpPlace;
       cheese.Y = EatenUpPlace;
       cheese.BeingEaten = 0;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -3,12 +3,12 @@
 
 namespace {
 
-constexpr int RankCell = 128;       // pixels, each of the four rank pictures
-constexpr int RankX = 260;          // pixels
-constexpr int RankY = 180;          // pixels
-constexpr int RankFrames = 500;     // frames of a full recount before the game ends
-constexpr int YellowFrom = 30;      // pigs broken through
-constexpr int RedFrom = 40;         // pigs broken through
+constexpr int RankCell = 128;    // pixels, each of the four rank pictures
+constexpr int RankX = 260;       // pixels
+constexpr int RankY = 180;       // pixels
+constexpr int RankFrames = 500;  // frames of a full recount before the game ends
+constexpr int YellowFrom = 30;   // pigs broken through
+constexpr int RedFrom = 40;      // pigs broken through
 
 // The cells run 2, 1, 0, 3 as the hunted count grows.
 int RankCellFor(int hunted) {

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr int SpriteCell = 32;     // pixels, pigs, cheese and fairy
+constexpr int SpriteCell = 32;  // pixels, pigs, cheese and fairy
 constexpr int FairyCells = 7;
 constexpr int StockIconStride = 16;  // pixels between the icons, leftwards from the right edge
 
@@ -28,8 +28,7 @@ void DrawPigs(Game& game) {
     for (int p = 0; p < game.PigCount; ++p) {
       Pig& pig = game.Pigs[p];
       if (pig.OrderCount != order) continue;
-      DrawSheetCell(pig.X, pig.Y, game.PigCell, SpriteCell, SpriteCell,
-                    pig.Graphs[pig.State - 1]);
+      DrawSheetCell(pig.X, pig.Y, game.PigCell, SpriteCell, SpriteCell, pig.Graphs[pig.State - 1]);
       pig.OrderCount = 0;
     }
   }
@@ -43,8 +42,7 @@ void DrawCheese(Game& game) {
 }
 
 void DrawFairy(Game& game) {
-  DrawSheetCell(game.MouseX, game.MouseY, game.FairyCell, SpriteCell, SpriteCell,
-                game.FairyGraph);
+  DrawSheetCell(game.MouseX, game.MouseY, game.FairyCell, SpriteCell, SpriteCell, game.FairyGraph);
   game.FairyCell = (game.FairyCell + 1) % FairyCells;
 }
 

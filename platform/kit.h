@@ -32,7 +32,7 @@ int ShowMouseCursor(int flag);
 int SetKeyColor(int r, int g, int b);
 
 // Sound
-int ReadSoundFile(const char* path);  // Shift-JIS path; handle or -1
+int ReadSoundFile(const char* path);           // Shift-JIS path; handle or -1
 int AdjustSoundVolume(int volume, int sound);  // hundredths of a decibel, 10000 full
 int StartSound(int sound, int playType, int fromStart);
 int HaltSound(int sound);
@@ -40,13 +40,12 @@ int ReleaseSound(int sound);  // frees a sound of a finished game; -1 for a dead
 
 // Pictures and drawing
 int ReadImageToGraph(const char* path);  // Shift-JIS path; handle or -1
-int ReleaseGraph(int graph);  // frees a graphic of a finished game; -1 for a dead handle
+int ReleaseGraph(int graph);             // frees a graphic of a finished game; -1 for a dead handle
 int SelectDrawTarget(int target);
 ScreenColor PackScreenColor(int r, int g, int b);
 int PaintBox(int x1, int y1, int x2, int y2, ScreenColor color, int fill);
 int BlitGraph(int x, int y, int graph, int trans);
-int BlitGraphPart(int x, int y, int srcX, int srcY, int w, int h, int graph, int trans,
-                  int mirror);
+int BlitGraphPart(int x, int y, int srcX, int srcY, int w, int h, int graph, int trans, int mirror);
 int PaintText(int x, int y, const char* text, ScreenColor color, ScreenColor edgeColor);
 int PresentBackScreen();
 

@@ -24,8 +24,8 @@ void CloseKitLog() {
 }
 
 void WriteKitLog(const std::string& utf8Text) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - logStart)
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  logStart)
                 .count();
   if (logFile == nullptr) {
     std::fprintf(stderr, "hoofstorm: %s\n", utf8Text.c_str());

@@ -16,8 +16,8 @@ char* lstrcatA(char* destination, const char* source) {
 char* ConvertIntToText(int value, char* buffer, int radix) {
   if (radix < 2 || radix > 36) radix = 10;
   // Work in unsigned so INT_MIN has a magnitude.
-  unsigned magnitude = value < 0 && radix == 10 ? 0u - static_cast<unsigned>(value)
-                                                : static_cast<unsigned>(value);
+  unsigned magnitude =
+      value < 0 && radix == 10 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   char digits[40];
   int n = 0;
   do {

@@ -1,4 +1,5 @@
-// What the parts of the SDL kit share: the window side's screens and waits, the drawing side's life.
+// What the parts of the SDL kit share: the window side's screens and waits, the drawing side's
+// life.
 #pragma once
 
 #include <SDL.h>

@@ -12,8 +12,8 @@ namespace {
 
 bool IsStandardHeader(const std::string& name) {
   static const std::set<std::string> standard = {
-      "algorithm", "array",   "cstddef", "cstdint", "cstring", "cstdlib",  "climits",
-      "cstdio",    "limits",  "utility", "type_traits", "cmath", "iterator", "numeric"};
+      "algorithm", "array",  "cstddef", "cstdint",     "cstring", "cstdlib",  "climits",
+      "cstdio",    "limits", "utility", "type_traits", "cmath",   "iterator", "numeric"};
   return standard.count(name) != 0;
 }
 
@@ -53,8 +53,8 @@ TEST(GameBoundary, IncludesOnlyKitOwnHeadersAndStandardLibrary) {
       if (!ParseInclude(line, opener, name)) continue;
       bool allowed = name == "kit.h" || (opener == '"' && own.count(name)) ||
                      (opener == '<' && IsStandardHeader(name));
-      EXPECT_TRUE(allowed) << entry.path().filename().string() << ":" << lineNumber
-                           << " includes " << name;
+      EXPECT_TRUE(allowed) << entry.path().filename().string() << ":" << lineNumber << " includes "
+                           << name;
     }
   }
   EXPECT_GT(files, 0);

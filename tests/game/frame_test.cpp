@@ -121,9 +121,9 @@ TEST(PlayFrame, CloseHandledAtStep18LeavesTheFrameUnpresented) {
   std::vector<std::string> got = From(run, 3);
   ASSERT_GE(got.size(), 5u);
   std::vector<std::string> head(got.begin(), got.begin() + 3);
-  EXPECT_EQ(Lines({"3 WaitMilliseconds 1 -> 0", "3 ReadKeyState 1 -> 0",
-                   "3 PumpWindowMessages -> 0"}),
-            Lines(head));
+  EXPECT_EQ(
+      Lines({"3 WaitMilliseconds 1 -> 0", "3 ReadKeyState 1 -> 0", "3 PumpWindowMessages -> 0"}),
+      Lines(head));
   std::vector<std::string> tail(got.end() - 5, got.end());
   EXPECT_EQ(Lines({"3 PaintText 0 0 \"" + StatusText(0, 0) + "\" 0xFFFFFFFF 0 -> 0",
                    "3 PumpWindowMessages -> -1", "3 HaltSound 0 -> 0", "3 ShutDownLibrary -> 0",
