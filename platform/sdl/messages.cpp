@@ -38,7 +38,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
       kit.minimized = false;
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-    // A window sized anew is drawn anew: the renderer has dropped the old size's surface.
+    // A window sized anew is drawn anew, also where no expose follows.
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       kit.exposed = true;
       break;

@@ -19,8 +19,9 @@ struct WindowKit {
   bool frontScreenDrawn = false;
   bool exposed = false;  // the window needs the last picture shown again
 
-  // Kept from the events, since pushed events and the dummy driver leave SDL's own state alone.
-  bool focused = true;
+  // Kept from the events, since pushed events and the dummy driver leave SDL's own state alone;
+  // the focus begins as the window had it at start-up.
+  bool focused = false;
   bool minimized = false;
   bool closed = false;
   int buttons = 0;
