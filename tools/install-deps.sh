@@ -3,8 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev
   libjpeg62-turbo-dev libturbojpeg0-dev libvorbis-dev libogg-dev libmpg123-dev zlib1g-dev
-  libx11-dev fonts-unifont xvfb xdotool imagemagick x11-utils libgtest-dev libgmock-dev
-  libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev)
+  libx11-dev libfontconfig-dev fonts-unifont xvfb xdotool imagemagick x11-utils libgtest-dev
+  libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -46,7 +46,7 @@ std::shared_ptr<Picture> OwnPixels(Graph& graph) {
 
 // Looks up the graphic before the wait, as a dead handle gives -1 at once.
 template <typename Draw>
-int DrawGraph(int graph, Draw draw) {
+int DrawWithGraph(int graph, Draw draw) {
   Graph* found = FindGraph(graph);
   if (found == nullptr || !IsKitStarted()) return -1;
   WaitWhileInactive();
@@ -127,14 +127,14 @@ int PaintBox(int x1, int y1, int x2, int y2, ScreenColor color, int fill) {
 }
 
 int BlitGraph(int x, int y, int graph, int trans) {
-  return DrawGraph(graph, [&](const PixelTarget& target, const Graph& found) {
+  return DrawWithGraph(graph, [&](const PixelTarget& target, const Graph& found) {
     BlitPicture(target, x, y, *found.picture, {trans != 0, found.keyRgb, false});
   });
 }
 
 int BlitGraphPart(int x, int y, int srcX, int srcY, int w, int h, int graph, int trans,
                   int mirror) {
-  return DrawGraph(graph, [&](const PixelTarget& target, const Graph& found) {
+  return DrawWithGraph(graph, [&](const PixelTarget& target, const Graph& found) {
     BlitPicturePart(target, x, y, srcX, srcY, w, h, *found.picture,
                     {trans != 0, found.keyRgb, mirror != 0});
   });

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "picture.h"
 #include "pixels.h"
@@ -33,6 +34,9 @@ void NoteDrawTargetChanged();
 int PaintTextOnTarget(const PixelTarget& target, int x, int y, const char* text,
                       std::uint32_t color);
 void ReleaseDefaultFont();
+// The default font's file: Unifont as fontconfig finds it, else where Debian installs it. Asked
+// when the font is made, once a start-up.
+std::string FindDefaultFontFile();
 // Lets tests point the default font elsewhere (a missing file, say), nullptr back to Unifont;
 // drops the font made so far.
 void SetDefaultFontPathForTesting(const char* path);

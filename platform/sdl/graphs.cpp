@@ -45,7 +45,8 @@ int SetKeyColor(int r, int g, int b) {
 
 int LoadGraphFile(const char* path) {
   if (path == nullptr) return -1;
-  // A request beyond the limit is fatal before anything is read, like the kit's own handles.
+  // A request beyond the limit is fatal before the file is read: a picture that could get no
+  // handle is never decoded.
   ExitWhenGraphTableFull();
   std::shared_ptr<const Picture> picture;
   switch (LoadPictureFile(path, picture)) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "kit.h"
+#include "screen_frame.h"
 #include "sdl_kit.h"
 #include "window_side.h"
 
@@ -148,6 +149,16 @@ void ClampCursorPosition(int* x, int* y) {
   if (*y > ScreenHeight) *y = ScreenHeight;
 }
 
+void ReadClientAreaSize(int* width, int* height) {
+  *width = ScreenWidth;
+  *height = ScreenHeight;
+  SDL_Renderer* renderer = Kit().renderer;
+  if (renderer != nullptr && SDL_GetRendererOutputSize(renderer, width, height) != 0) {
+    *width = ScreenWidth;
+    *height = ScreenHeight;
+  }
+}
+
 int ReadKeyState(int keyCode) {
   WaitWhileInactive();
   if (keyCode < 0 || keyCode >= KeyCodeCount) return 0;
@@ -158,27 +169,34 @@ int ReadKeyState(int keyCode) {
 
 int ReadMouseButtons() { return Kit().buttons; }
 
+// The pointer goes through the picture's own frame, so that what is drawn at the position read
+// lies under the pointer however the window was sized.
 int ReadMousePosition(int* x, int* y) {
   WindowKit& kit = Kit();
-  int readX = kit.mouseX;
-  int readY = kit.mouseY;
+  PixelPoint window = {kit.mouseX, kit.mouseY};
   // SDL's own mouse state stops at the window's edge; X tells where the pointer really is.
-  if (kit.onX11) QueryX11Pointer(&readX, &readY);
-  if (x != nullptr) *x = readX;
-  if (y != nullptr) *y = readY;
+  if (kit.onX11) QueryX11Pointer(&window.x, &window.y);
+  int width = 0, height = 0;
+  ReadClientAreaSize(&width, &height);
+  PixelPoint screen = WindowToScreen(width, height, window);
+  if (x != nullptr) *x = screen.x;
+  if (y != nullptr) *y = screen.y;
   return 0;
 }
 
 int MoveMouseCursor(int x, int y) {
   WindowKit& kit = Kit();
   ClampCursorPosition(&x, &y);
-  kit.mouseX = x;
-  kit.mouseY = y;
+  int width = 0, height = 0;
+  ReadClientAreaSize(&width, &height);
+  PixelPoint window = ScreenToWindow(width, height, {x, y});
+  kit.mouseX = window.x;
+  kit.mouseY = window.y;
   if (!kit.started) return 0;
   if (kit.onX11) {
-    WarpX11Pointer(x, y);
+    WarpX11Pointer(window.x, window.y);
   } else if (std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") != 0) {
-    SDL_WarpMouseInWindow(kit.window, x, y);
+    SDL_WarpMouseInWindow(kit.window, window.x, window.y);
   }
   return 0;
 }

@@ -38,6 +38,8 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
       kit.minimized = false;
       break;
     case SDL_WINDOWEVENT_EXPOSED:
+    // A window sized anew is drawn anew, also where no expose follows.
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
       kit.exposed = true;
       break;
     case SDL_WINDOWEVENT_CLOSE:

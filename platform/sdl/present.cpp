@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "kit.h"
+#include "screen_frame.h"
 #include "sdl_kit.h"
 #include "window_side.h"
 
@@ -49,8 +50,14 @@ void ShowSurface(SDL_Surface* surface) { UploadAndShow(surface); }
 void ShowLastPicture() {
   WindowKit& kit = Kit();
   if (kit.renderer == nullptr || kit.texture == nullptr) return;
+  // A window made larger than the screen shows the picture whole, centred, between black bars.
+  int width = 0, height = 0;
+  ReadClientAreaSize(&width, &height);
+  ScreenFrame frame = FrameInWindow(width, height);
+  SDL_Rect shown = {frame.x, frame.y, frame.width, frame.height};
+  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(kit.renderer);
-  SDL_RenderCopy(kit.renderer, kit.texture, nullptr, nullptr);
+  SDL_RenderCopy(kit.renderer, kit.texture, nullptr, &shown);
   SDL_RenderPresent(kit.renderer);
 }
 

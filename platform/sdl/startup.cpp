@@ -20,7 +20,7 @@ WindowKit kit;
 WindowSettings settings;
 
 const char* const DefaultCaption = "Game";
-constexpr std::size_t CaptionCapacity = 255;  // bytes, as the kit's buffer of 256 holds
+constexpr std::size_t CaptionCapacity = 255;  // bytes of Shift-JIS that the caption keeps
 constexpr std::uint32_t OpaqueBlack = 0xFF000000;
 
 std::string CurrentFolder() {
@@ -91,6 +91,15 @@ void MeasureRefresh() {
               std::to_string(kit.refreshPeriodMs) + " ms");
 }
 
+// What the window itself says once the messages of its making have arrived. SDL's dummy driver
+// has no notion of focus (it never sets the flag and cannot give the focus), so a window there is
+// taken as active: otherwise every wait for an inactive window would stand still for good.
+bool WindowHasFocus() {
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0) return true;
+  SDL_PumpEvents();
+  return (SDL_GetWindowFlags(kit.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 }  // namespace
 
 WindowKit& Kit() { return kit; }
@@ -119,7 +128,13 @@ int StartUpLibrary() {
   // display SDL would fall back to a driver that shows nothing, and the game would run unseen.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "hoofstorm: cannot start SDL: %s\n", SDL_GetError());
+    std::string reason = std::string("cannot start SDL: ") + SDL_GetError();
+    std::fprintf(stderr, "hoofstorm: %s\n", reason.c_str());
+    // The log opens only here on this path: with no display there is no running copy whose log
+    // could be emptied, and the player who finds no window finds the reason beside the game.
+    OpenKitLog();
+    WriteKitLog("起動に失敗しました: " + reason);
+    CloseKitLog();
     return -1;
   }
   kit.onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
@@ -144,6 +159,8 @@ int StartUpLibrary() {
   // SDL makes the X window anew with the renderer, so its id is taken only now.
   if (kit.onX11) StartX11Link(kit.window);
   MeasureRefresh();
+  kit.focused = WindowHasFocus();
+  if (!kit.focused) WriteKitLog("ウィンドウに入力フォーカスが来るまで待ちます");
 
   auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::system_clock::now().time_since_epoch());

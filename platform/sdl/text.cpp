@@ -1,6 +1,8 @@
-// The default font and its text layout: Unifont through SDL2_ttf, solid glyphs laid out in fixed
-// cells.
+// The default font and its text layout: Unifont found through fontconfig and drawn through
+// SDL2_ttf, solid glyphs laid out in fixed cells.
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <string>
 #include <unordered_map>
@@ -23,15 +25,54 @@ struct GlyphMask {
   std::vector<std::uint8_t> ink;
 };
 
+// Where Debian's fonts-unifont puts it: used when fontconfig finds no Unifont.
 constexpr const char* UnifontPath = "/usr/share/fonts/opentype/unifont/unifont.otf";
+constexpr const char* UnifontFamily = "Unifont";
 
-std::string fontPath = UnifontPath;
+std::string testFontPath;  // set by the tests: used as it stands, fontconfig not asked
 TTF_Font* font = nullptr;
 bool weStartedTtf = false;
 bool fontFailed = false;  // tried once and logged; not tried again every frame
 std::unordered_map<unsigned, GlyphMask> glyphs;
 
 bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// fontconfig answers any name with its nearest font, so the answer counts only when its family
+// really is Unifont and its file is there to open.
+std::string AskFontconfigForUnifont() {
+  std::string found;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return found;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(UnifontFamily));
+  if (pattern != nullptr) {
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcChar8* family = nullptr;
+    FcChar8* file = nullptr;
+    if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(UnifontFamily)) == 0 &&
+        access(reinterpret_cast<const char*>(file), R_OK) == 0) {
+      found = reinterpret_cast<const char*>(file);
+    }
+    if (match != nullptr) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+  }
+  FcConfigDestroy(config);
+  return found;
+}
+
+}  // namespace
+
+std::string FindDefaultFontFile() {
+  if (!testFontPath.empty()) return testFontPath;
+  std::string found = AskFontconfigForUnifont();
+  return found.empty() ? UnifontPath : found;
+}
+
+namespace {
 
 bool MakeFont() {
   if (font != nullptr) return true;
@@ -44,10 +85,12 @@ bool MakeFont() {
     }
     weStartedTtf = true;
   }
-  font = TTF_OpenFont(fontPath.c_str(), FontSize);
+  std::string path = FindDefaultFontFile();
+  font = TTF_OpenFont(path.c_str(), FontSize);
   if (font == nullptr) {
     fontFailed = true;
-    WriteKitLog("デフォルトフォントの作成に失敗しました：" + fontPath);
+    WriteKitLog("デフォルトフォントの作成に失敗しました：" + path +
+                "（Unifont を開けません: " + TTF_GetError() + "）");
     return false;
   }
   // Weight 600 comes out as the bold style; its wider advances are never used for layout.
@@ -128,5 +171,5 @@ void ReleaseDefaultFont() {
 
 void SetDefaultFontPathForTesting(const char* path) {
   ReleaseDefaultFont();
-  fontPath = path != nullptr ? path : UnifontPath;
+  testFontPath = path != nullptr ? path : "";
 }

@@ -19,13 +19,14 @@ struct WindowKit {
   bool frontScreenDrawn = false;
   bool exposed = false;  // the window needs the last picture shown again
 
-  // Kept from the events, since pushed events and the dummy driver leave SDL's own state alone.
-  bool focused = true;
+  // Kept from the events, since pushed events and the dummy driver leave SDL's own state alone;
+  // the focus begins as the window had it at start-up.
+  bool focused = false;
   bool minimized = false;
   bool closed = false;
   int buttons = 0;
   std::array<bool, SDL_NUM_SCANCODES> keysDown{};
-  int mouseX = 0;  // client-area pixels, as the last motion or warp left it
+  int mouseX = 0;  // window pixels of the client area, as the last motion or warp left them
   int mouseY = 0;
 
   bool onX11 = false;
@@ -74,6 +75,8 @@ void ShowLastPicture();
 // Input
 SDL_Scancode ScancodeForKeyCode(int keyCode);  // SDL_SCANCODE_UNKNOWN when none
 void ClampCursorPosition(int* x, int* y);
+// The client area in pixels as the renderer draws into it; 640x480 before there is one.
+void ReadClientAreaSize(int* width, int* height);
 
 // Random numbers
 void SeedKitRandom(std::uint32_t seed);

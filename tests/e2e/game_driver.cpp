@@ -14,7 +14,7 @@ void E2eTest::SetUp() {
   }
   ASSERT_FALSE(logs.path.empty());
   std::string error;
-  ASSERT_TRUE(StartXServer(server, logs.path, error)) << error;
+  ASSERT_TRUE(StartXServer(server, logs.path, error, screenSize)) << error;
 }
 
 Window WaitForTitleScreen(XServer& server, GameRun& run, const std::string& artifact) {

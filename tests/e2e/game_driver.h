@@ -22,6 +22,7 @@ class E2eTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
+  std::string screenSize = "1024x768x24";  // of the server's one screen, set before SetUp
   TempFolder logs;
   XServer server;
 };

@@ -149,3 +149,115 @@ TEST_F(E2eTest, WithoutTheFocusNothingMovesAndItGoesOnWhenTheFocusComesBack) {
   PressEscape(server);
   ExpectExitCode(run, 0);
 }
+
+namespace {
+
+// A screenshot of a window showing the screen at twice its size, brought back to the screen's
+// own pixels: screen pixel (x, y) is the 2 by 2 block at (2x, 2y). Blocks whose four pixels
+// differ are counted: a clean doubling has none.
+Screenshot HalveDoubled(const Screenshot& doubled, int& unevenBlocks) {
+  Screenshot half;
+  half.width = doubled.width / 2;
+  half.height = doubled.height / 2;
+  unevenBlocks = 0;
+  for (int y = 0; y < half.height; ++y) {
+    for (int x = 0; x < half.width; ++x) {
+      std::uint32_t p = doubled.At(2 * x, 2 * y);
+      unevenBlocks += doubled.At(2 * x + 1, 2 * y) != p || doubled.At(2 * x, 2 * y + 1) != p ||
+                      doubled.At(2 * x + 1, 2 * y + 1) != p;
+      half.pixels.push_back(p);
+    }
+  }
+  return half;
+}
+
+class LargeDesktopTest : public E2eTest {
+ protected:
+  // Room for a 1280x960 window wholly on the screen, as screenshots need.
+  LargeDesktopTest() { screenSize = "1600x1200x24"; }
+
+  void ForceWindowSize(Window window, int width, int height) {
+    EXPECT_TRUE(RunXdotool(server, {"windowmove", std::to_string(window), "0", "0"}));
+    EXPECT_TRUE(RunXdotool(server, {"windowsize", std::to_string(window), std::to_string(width),
+                                    std::to_string(height)}));
+  }
+};
+
+}  // namespace
+
+// A window manager that forces the window to twice the screen's size: the picture doubles, and
+// the fairy is drawn under the pointer, at window (400, 300), which is screen pixel (200, 150).
+TEST_F(LargeDesktopTest, AWindowForcedToTwiceTheSizeKeepsTheFairyUnderThePointer) {
+  const Picture* fairy = AssetPicture("フェアリー.gf");
+  ASSERT_TRUE(fairy);
+  GameRun run;
+  ASSERT_TRUE(StartGame(server, run));
+  Window window = WaitForTitleScreen(server, run);
+  ASSERT_NE(window, 0u);
+  ForceWindowSize(window, 1280, 960);
+
+  int uneven = 0;
+  std::string why;
+  Screenshot title = WaitForScreen(
+      server, run,
+      [&](const Screenshot& shot) {
+        return shot.width == 1280 && shot.height == 960 &&
+               ShowsTitleScreen(HalveDoubled(shot, uneven), &why);
+      },
+      WindowLimit);
+  SaveArtifact(title, "window-1280x960-title");
+  ASSERT_EQ(title.width, 1280) << "the window was not resized";
+  EXPECT_TRUE(ShowsTitleScreen(HalveDoubled(title, uneven), &why)) << why;
+  EXPECT_EQ(uneven, 0) << "the title is not a clean doubling of the screen";
+
+  MoveMouse(server, window, 400, 300);
+  HoldButton(server, ButtonLeft);
+  Screenshot shot = WaitForScreen(
+      server, run,
+      [&](const Screenshot& s) {
+        return s.width == 1280 && ShowsStatusLine(HalveDoubled(s, uneven));
+      },
+      WindowLimit);
+  ASSERT_TRUE(shot.width == 1280 && ShowsStatusLine(HalveDoubled(shot, uneven)))
+      << "play did not begin";
+  Pause(Settle);  // the swing the starting press opened is over by now
+  shot = CaptureGame(server, run);
+  SaveArtifact(shot, "window-1280x960-play");
+  ASSERT_EQ(shot.width, 1280);
+  Screenshot screen = HalveDoubled(shot, uneven);
+  EXPECT_EQ(uneven, 0) << "the play picture is not a clean doubling of the screen";
+  std::vector<FoundSprite> fairies =
+      FindSprites(screen, *fairy, FairyCells, SpriteSize, SpriteSize, 1.0, 0, 0, ScreenW, ScreenH);
+  ASSERT_EQ(fairies.size(), 1u) << "one whole fairy on the screen";
+  EXPECT_TRUE(fairies[0].x == 200 && fairies[0].y == 150)
+      << "the fairy's corner is at screen (" << fairies[0].x << ", " << fairies[0].y
+      << "), window (" << 2 * fairies[0].x << ", " << 2 * fairies[0].y
+      << "), not under the pointer at window (400, 300)";
+
+  // Forced to a wider shape, the picture stands centred between black bars: 720 high, so
+  // 960 wide, at x 160.
+  ForceWindowSize(window, 1280, 720);
+  Screenshot wide = WaitForScreen(
+      server, run, [&](const Screenshot& s) { return s.width == 1280 && s.height == 720; },
+      WindowLimit);
+  Pause(Settle);
+  wide = CaptureGame(server, run);
+  SaveArtifact(wide, "window-1280x720-play");
+  ASSERT_TRUE(wide.width == 1280 && wide.height == 720);
+  int barPixels = 0, blackInPicture = 0;
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      bool bar = x < 160 || x >= 1120;
+      if (bar) barPixels += wide.At(x, y) != 0;
+    }
+  }
+  for (int x = 160; x < 1120; ++x) {
+    bool anyColour = false;
+    for (int y = 0; y < 720 && !anyColour; ++y) anyColour = wide.At(x, y) != 0;
+    blackInPicture += !anyColour;
+  }
+  EXPECT_EQ(barPixels, 0) << "bar pixels that are not black";
+  EXPECT_EQ(blackInPicture, 0) << "columns of the picture with nothing drawn";
+  PressEscape(server);
+  ExpectExitCode(run, 0);
+}

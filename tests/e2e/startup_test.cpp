@@ -64,7 +64,8 @@ TEST_F(E2eTest, ClosingTheWindowEndsTheProgramWithZero) {
   }
 }
 
-// No server to talk to: the kit cannot start, WinMain gives -1, and the user gets one line.
+// No server to talk to: the kit cannot start, WinMain gives -1, and the user gets one line, on
+// standard error and in AppLog.txt beside the game.
 TEST(E2eNoDisplay, StartUpFailsWithMinusOneAndOneLine) {
   struct Case {
     const char* what;
@@ -82,6 +83,10 @@ TEST(E2eNoDisplay, StartUpFailsWithMinusOneAndOneLine) {
     EXPECT_EQ(code, std::optional<int>(255)) << DescribeStatus(run.process);
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << "output: " << output;
     EXPECT_EQ(output.empty() ? '\0' : output.back(), '\n') << "output: " << output;
+    std::string log = ReadWholeFile(run.folder.path + "/start/AppLog.txt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "AppLog.txt: " << log;
+    EXPECT_NE(log.find("起動に失敗しました: cannot start SDL: "), std::string::npos)
+        << "AppLog.txt: " << log;
   }
 }
 

@@ -170,7 +170,8 @@ XServer::~XServer() {
   StopChild(process);
 }
 
-bool StartXServer(XServer& server, const std::string& logFolder, std::string& error) {
+bool StartXServer(XServer& server, const std::string& logFolder, std::string& error,
+                  const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) {
     error = "pipe failed";
@@ -180,8 +181,8 @@ bool StartXServer(XServer& server, const std::string& logFolder, std::string& er
   server.logFolder = logFolder;
   // -displayfd lets the server pick a free display, so parallel tests never race for one.
   bool started = StartChild(server.process,
-                            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                             "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                             "-nolisten", "tcp", "-noreset"},
                             {}, "", logFolder + "/xvfb.log");
   close(fds[1]);
   int number = started ? ReadDisplayNumber(fds[0], ServerReady) : -1;

@@ -57,8 +57,9 @@ struct XServer {
   ~XServer();
 };
 
-// Starts Xvfb 1024x768x24 without a window manager and connects to it.
-bool StartXServer(XServer& server, const std::string& logFolder, std::string& error);
+// Starts Xvfb without a window manager, its screen WIDTHxHEIGHTxDEPTH, and connects to it.
+bool StartXServer(XServer& server, const std::string& logFolder, std::string& error,
+                  const std::string& screen = "1024x768x24");
 
 // A fresh temporary folder, removed with everything in it at the end.
 struct TempFolder {

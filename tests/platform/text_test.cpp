@@ -1,8 +1,10 @@
 // Text in the default font on bare targets: fixed cells by Shift-JIS byte class, solid glyphs.
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,70 @@ TEST(DefaultFont, FarOffPositionsDrawNothing) {
   }
 }
 
+constexpr const char* DebianUnifont = "/usr/share/fonts/opentype/unifont/unifont.otf";
+
+// The family the font file itself names, read through FreeType, not fontconfig.
+std::string FamilyOfFontFile(const std::string& path) {
+  if (TTF_Init() != 0) return "";
+  std::string name;
+  if (TTF_Font* opened = TTF_OpenFont(path.c_str(), 16)) {
+    const char* family = TTF_FontFaceFamilyName(opened);
+    name = family != nullptr ? family : "";
+    TTF_CloseFont(opened);
+  }
+  TTF_Quit();
+  return name;
+}
+
+TEST(DefaultFont, IsUnifontAsFontconfigFindsIt) {
+  std::string path = FindDefaultFontFile();
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(FamilyOfFontFile(path), "Unifont") << path;
+}
+
+// fontconfig reads the configuration FONTCONFIG_FILE names, here one that sees a single folder.
+class FontconfigFolderTest : public LogFolderTest {
+ protected:
+  void UseFontFolderWith(const char* fontFile) {
+    std::filesystem::create_directory(folder_ / "fonts");
+    if (fontFile != nullptr) {
+      std::filesystem::copy_file(fontFile,
+                                 folder_ / "fonts" / std::filesystem::path(fontFile).filename());
+    }
+    WriteFile("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" +
+                                (folder_ / "fonts").string() + "</dir></fontconfig>\n");
+    setenv("FONTCONFIG_FILE", (folder_ / "fonts.conf").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("FONTCONFIG_FILE");
+    LogFolderTest::TearDown();
+  }
+};
+
+TEST_F(FontconfigFolderTest, UnifontIsTakenFromWhereFontconfigFindsIt) {
+  if (!std::filesystem::exists(DebianUnifont)) GTEST_SKIP() << "fonts-unifont is not installed";
+  UseFontFolderWith(DebianUnifont);
+  EXPECT_EQ(FindDefaultFontFile(), (folder_ / "fonts" / "unifont.otf").string());
+}
+
+TEST_F(FontconfigFolderTest, ANearestFontThatIsNotUnifontFallsBackToDebiansPath) {
+  struct Case {
+    const char* what;
+    const char* fontFile;
+  } cases[] = {
+      {"Unifont's Japanese forms, a family of its own",
+       "/usr/share/fonts/opentype/unifont/unifont_jp.otf"},
+      {"no font at all", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fontFile != nullptr && !std::filesystem::exists(c.fontFile)) continue;
+    std::filesystem::remove_all(folder_ / "fonts");
+    UseFontFolderWith(c.fontFile);
+    EXPECT_EQ(FindDefaultFontFile(), DebianUnifont);
+  }
+}
+
 using MissingFontTest = LogFolderTest;
 
 TEST_F(MissingFontTest, FailsWithoutDrawingAndLogsOnce) {
@@ -182,7 +248,12 @@ TEST_F(MissingFontTest, FailsWithoutDrawingAndLogsOnce) {
   EXPECT_EQ(PaintTextOnTarget(canvas.Target(), 0, 0, "B", White), -1);
   EXPECT_EQ(PaintTextOnTarget(canvas.Target(), 0, 0, "", White), 0) << "empty text";
   EXPECT_EQ(Describe(InkBox(canvas, Black)), "nothing");
-  EXPECT_EQ(LogLines().size(), 1u);
+  std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(
+      lines[0].rfind("デフォルトフォントの作成に失敗しました：/nonexistent/hoofstorm-font.otf", 0),
+      0u)
+      << lines[0];
   SetDefaultFontPathForTesting(nullptr);
   EXPECT_EQ(PaintTextOnTarget(canvas.Target(), 0, 0, "A", White), 0) << "Unifont again";
 }

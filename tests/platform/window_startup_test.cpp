@@ -90,6 +90,13 @@ TEST_F(StartUpTest, FailureGivesMinusOneWithAReasonAndUndoesEverything) {
     EXPECT_EQ(GetBackScreen(), nullptr);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL left running";
+    // The player who sees no window finds the same reason in the log beside the game.
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(HasMillisecondPrefix(lines[0])) << lines[0];
+    EXPECT_NE(lines[0].find("起動に失敗しました: cannot start SDL: "), std::string::npos)
+        << lines[0];
+    std::filesystem::remove(folder_ / "AppLog.txt");
   }
   if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
 

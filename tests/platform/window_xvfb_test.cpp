@@ -5,14 +5,19 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
+#include "screen_frame.h"
 #include "window_session.h"
 // After SDL and gtest: Xlib's macros (None, Bool, Status) would trip their headers.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -55,7 +60,8 @@ class XvfbTest : public TempFolderTest {
       std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
       if (access(lock.c_str(), F_OK) == 0) continue;
       std::string name = ":" + std::to_string(number);
-      const char* argv[] = {"Xvfb",      name.c_str(), "-screen",  "0",    "1024x768x24",
+      // Large enough for a window forced to 1280x960 to lie wholly on it, as screenshots need.
+      const char* argv[] = {"Xvfb",      name.c_str(), "-screen",  "0",    "1600x1200x24",
                             "-nolisten", "tcp",        "-noreset", nullptr};
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
@@ -165,6 +171,204 @@ TEST_F(XvfbTest, ReadMousePositionReportsThePointerOutsideTheWindow) {
     EXPECT_TRUE(x == c.dx && y == c.dy) << "pointer at (" << c.dx << ", " << c.dy
                                         << ") of the client area, read (" << x << ", " << y << ")";
   }
+}
+
+// Every screen pixel in a colour of its own, never black: (x * 512 + y + 1) fits 24 bits.
+std::uint32_t PatternAt(int x, int y) { return static_cast<std::uint32_t>(x * 512 + y + 1); }
+
+// A window pixel's colour back to the screen pixel it shows; false for black (a bar).
+bool ScreenPixelOf(std::uint32_t rgb, PixelPoint* screen) {
+  if (rgb == 0) return false;
+  *screen = {static_cast<int>((rgb - 1) / 512), static_cast<int>((rgb - 1) % 512)};
+  return true;
+}
+
+std::string Show(PixelPoint p) {
+  return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+class ResizedWindowTest : public XvfbTest {
+ protected:
+  // As a window manager would: X is told the new size, the kit only sees its messages. The
+  // window stays clear of the desktop's edges, so that the pointer can go round it.
+  void ForceWindowSize(int width, int height) {
+    XMoveResizeWindow(probe_, KitWindow(), 100, 100, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    XSync(probe_, False);
+    for (int wait = 0; wait < 200; ++wait) {
+      WaitMilliseconds(10);
+      int w = 0, h = 0;
+      SDL_GetWindowSize(Kit().window, &w, &h);
+      if (w == width && h == height) break;
+    }
+    WaitMilliseconds(50);
+  }
+
+  std::vector<std::uint32_t> Capture(int width, int height) {
+    std::vector<std::uint32_t> rgb;
+    XImage* image = XGetImage(probe_, KitWindow(), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return rgb;
+    rgb.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) rgb[y * width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    }
+    XDestroyImage(image);
+    return rgb;
+  }
+
+  void PutPointer(PixelPoint window) {
+    XWarpPointer(probe_, None, KitWindow(), 0, 0, 0, 0, window.x, window.y);
+    XSync(probe_, False);
+  }
+};
+
+TEST_F(ResizedWindowTest, ThePictureShowsWholeBetweenBlackBarsAndThePointerReadsWhatItShows) {
+  ASSERT_EQ(StartUpLibrary(), 0);
+  ShowMouseCursor(0);
+  SDL_Surface* back = GetBackScreen();
+  for (int y = 0; y < 480; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(back->pixels) +
+                                                 y * back->pitch);
+    for (int x = 0; x < 640; ++x) row[x] = 0xFF000000u | PatternAt(x, y);
+  }
+  ASSERT_EQ(PresentBackScreen(), 0);
+
+  struct Case {
+    int w, h;
+    ScreenFrame frame;  // worked by hand: the largest 4:3 rectangle, centred
+  } cases[] = {
+      {1280, 960, {0, 0, 1280, 960}}, {1280, 720, {160, 0, 960, 720}},
+      {800, 800, {0, 100, 800, 600}}, {1000, 700, {33, 0, 933, 700}},
+      {640, 480, {0, 0, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    // Only messages are handled: the window's new size alone must bring the picture back.
+    ForceWindowSize(c.w, c.h);
+    std::vector<std::uint32_t> shot = Capture(c.w, c.h);
+    ASSERT_EQ(shot.size(), static_cast<std::size_t>(c.w) * c.h) << "no screenshot";
+    int wrongBar = 0, wrongPicture = 0;
+    int left = c.w, top = c.h, right = 0, bottom = 0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        PixelPoint shown{};
+        if (!ScreenPixelOf(shot[y * c.w + x], &shown)) continue;
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+        PixelPoint read = WindowToScreen(c.w, c.h, {x, y});
+        wrongPicture += read.x != shown.x || read.y != shown.y;
+      }
+    }
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        bool inFrame = x >= c.frame.x && x < c.frame.x + c.frame.width && y >= c.frame.y &&
+                       y < c.frame.y + c.frame.height;
+        wrongBar += !inFrame && shot[y * c.w + x] != 0;
+      }
+    }
+    EXPECT_TRUE(left == c.frame.x && top == c.frame.y && right == c.frame.x + c.frame.width &&
+                bottom == c.frame.y + c.frame.height)
+        << "picture at x " << left << ".." << right - 1 << ", y " << top << ".." << bottom - 1;
+    EXPECT_EQ(wrongBar, 0) << "bar pixels that are not black";
+    EXPECT_EQ(wrongPicture, 0) << "window pixels whose screen pixel the pointer mapping misses";
+
+    // The pointer at the frame's corners and middle reads the screen pixel shown under it; in
+    // the bars and outside the window it reads beyond the screen's edges.
+    const ScreenFrame& f = c.frame;
+    PixelPoint inside[] = {{f.x, f.y},
+                           {f.x + f.width - 1, f.y + f.height - 1},
+                           {f.x + f.width / 2, f.y + f.height / 2},
+                           {f.x + 1, f.y + f.height - 2}};
+    for (PixelPoint at : inside) {
+      PutPointer(at);
+      PixelPoint read{-9999, -9999}, shown{};
+      ReadMousePosition(&read.x, &read.y);
+      ASSERT_TRUE(ScreenPixelOf(shot[at.y * c.w + at.x], &shown));
+      EXPECT_TRUE(read.x == shown.x && read.y == shown.y)
+          << "pointer at window " << Show(at) << " shows " << Show(shown) << ", reads "
+          << Show(read);
+    }
+    struct Outside {
+      PixelPoint at;
+      bool left, above, right, below;
+    } outside[] = {
+        {{f.x - 1, f.y}, true, false, false, false},
+        {{f.x + f.width, f.y + f.height}, false, false, true, true},
+        {{-40, -30}, true, true, false, false},
+        {{c.w + 50, c.h / 2}, false, false, true, false},
+        {{c.w / 2, c.h + 20}, false, false, false, true},
+    };
+    for (const Outside& o : outside) {
+      PutPointer(o.at);
+      PixelPoint read{};
+      ReadMousePosition(&read.x, &read.y);
+      bool asExpected = (read.x < 0) == o.left && (read.y < 0) == o.above &&
+                        (read.x >= 640) == o.right && (read.y >= 480) == o.below;
+      PixelPoint mapped = WindowToScreen(c.w, c.h, o.at);
+      EXPECT_TRUE(asExpected && read.x == mapped.x && read.y == mapped.y)
+          << "pointer at window " << Show(o.at) << " reads " << Show(read);
+    }
+
+    // Put by the kit, the pointer lands on the first window pixel showing the screen pixel.
+    for (PixelPoint put : {PixelPoint{200, 150}, PixelPoint{2, 478}, PixelPoint{608, 2},
+                           PixelPoint{0, 0}, PixelPoint{640, 480}}) {
+      MoveMouseCursor(put.x, put.y);
+      PixelPoint read{}, shown{};
+      ReadMousePosition(&read.x, &read.y);
+      auto pointer = PointerInWindow();
+      EXPECT_TRUE(read.x == put.x && read.y == put.y)
+          << "put at " << Show(put) << ", reads " << Show(read);
+      if (put.x < 640 && put.y < 480) {
+        ASSERT_TRUE(pointer.first >= 0 && pointer.first < c.w && pointer.second >= 0 &&
+                    pointer.second < c.h);
+        ASSERT_TRUE(ScreenPixelOf(shot[pointer.second * c.w + pointer.first], &shown));
+        EXPECT_TRUE(shown.x == put.x && shown.y == put.y)
+            << "put at " << Show(put) << ": the pointer is at window (" << pointer.first << ", "
+            << pointer.second << "), which shows " << Show(shown);
+      }
+    }
+  }
+}
+
+// The kit takes the focus from its window, not for granted. Without a window manager SDL gives
+// its new window the focus itself; a window manager may not (focus-stealing prevention). The
+// test stands in for such a manager: it only announces itself on the root window, so the kit's
+// window is shown and nobody hands it the focus, which another window keeps.
+TEST_F(XvfbTest, StartedWithoutTheFocusTheKitWaitsForIt) {
+  Window root = DefaultRootWindow(probe_);
+  Window manager = XCreateSimpleWindow(probe_, root, 0, 0, 1, 1, 0, 0, 0);
+  Atom check = XInternAtom(probe_, "_NET_SUPPORTING_WM_CHECK", False);
+  for (Window on : {root, manager}) {
+    XChangeProperty(probe_, on, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&manager), 1);
+  }
+  Window other = XCreateSimpleWindow(probe_, root, 0, 0, 50, 50, 0, 0, 0);
+  XMapWindow(probe_, other);
+  XSync(probe_, False);
+  XSetInputFocus(probe_, other, RevertToParent, CurrentTime);
+  XSync(probe_, False);
+
+  ASSERT_EQ(StartUpLibrary(), 0);
+  Window kitWindow = KitWindow();
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(probe_, &focus, &revert);
+  ASSERT_EQ(focus, other) << "the focus went to the kit's window after all";
+  EXPECT_FALSE(IsWindowActive()) << "active at start while another window has the focus";
+
+  auto start = std::chrono::steady_clock::now();
+  std::thread giver([&] {
+    Pause(300);
+    XSetInputFocus(probe_, kitWindow, RevertToParent, CurrentTime);
+    XSync(probe_, False);
+  });
+  int result = PumpWindowMessages();
+  auto waited = std::chrono::steady_clock::now() - start;
+  giver.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(IsWindowActive());
+  EXPECT_GE(waited, std::chrono::milliseconds(300)) << "the pump did not wait for the focus";
 }
 
 TEST_F(XvfbTest, ASecondCopyOnTheDisplayEndsWithExitCodeZeroAndTheFirstRunsOn) {
