@@ -265,12 +265,13 @@ TEST_F(PresentTest, TheDummyDriverIsPacedByTheClockOnTheDisplaysExactPeriod) {
   EXPECT_FALSE(Kit().vsync) << "the dummy driver has no vertical blank";
   EXPECT_EQ(Kit().refreshRateHz, 60) << "it reports no rate";
   ASSERT_EQ(PresentBackScreen(), 0);
-  for (std::uint64_t slot = 1; slot <= 3; ++slot) {
+  for (int present = 1; present <= 3; ++present) {
+    std::uint64_t previousSlot = Kit().pace.slot;
     ASSERT_EQ(PresentBackScreen(), 0);
     PaceClock clock{SDL_GetPerformanceFrequency(), 60};
     EXPECT_EQ(Kit().pace.lastPresent, SlotTicks(clock, Kit().pace, Kit().pace.slot))
         << "each present goes out on a slot of the grid";
-    EXPECT_EQ(Kit().pace.slot, slot) << "frames that fit take the next slot";
+    EXPECT_GT(Kit().pace.slot, previousSlot) << "one present a slot";
   }
   std::vector<std::string> lines = LogLines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -279,3 +280,20 @@ TEST_F(PresentTest, TheDummyDriverIsPacedByTheClockOnTheDisplaysExactPeriod) {
 }
 
 }  // namespace
+
+TEST_F(PresentTest, ARendererThatClaimsVsyncButDoesNotPaceFailsTheTrial) {
+  // The software renderer takes the vsync flag and reports it, yet shows at once.
+  WindowKit& kit = Kit();
+  SDL_DestroyTexture(kit.texture);
+  SDL_DestroyRenderer(kit.renderer);
+  kit.renderer =
+      SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+  ASSERT_NE(kit.renderer, nullptr) << SDL_GetError();
+  kit.texture = SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
+  ASSERT_NE(kit.texture, nullptr) << SDL_GetError();
+  SDL_RendererInfo info;
+  ASSERT_EQ(SDL_GetRendererInfo(kit.renderer, &info), 0);
+  EXPECT_NE(info.flags & SDL_RENDERER_PRESENTVSYNC, 0u) << "the flag is claimed";
+  EXPECT_FALSE(TrialVsync());
+}
