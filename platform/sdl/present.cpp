@@ -1,4 +1,6 @@
-// The present: the back screen into the window, paced to the display's refresh by the clock.
+// The present: the back screen into the window, by a vsync found to pace or the display's period.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "kit.h"
@@ -10,11 +12,62 @@ namespace {
 
 constexpr int FallbackRefreshHz = 60;  // what a display that reports no rate (Xvfb) counts as
 
-void UploadAndShow(SDL_Surface* surface) {
+// SDL_Delay(1) sleeps a little over a millisecond, more on a busy machine; the last stretch
+// before a slot is spun so that the present lands within a few microseconds of it.
+constexpr std::uint64_t SpinMarginUs = 2000;
+
+// The vsync trial: the first presents may go out at once while the swap chain fills.
+constexpr int VsyncTrialPresents = 12;
+constexpr int VsyncWarmUpPresents = 3;
+constexpr std::size_t VsyncLeastIntervals = 6;
+// A renderer that paces on its own timer near 62.5 Hz is 4 % off a 60 Hz period; a real
+// vertical blank of a 59.94 Hz display that SDL reports as 59 Hz is 1.6 % off.
+constexpr double VsyncMedianTolerance = 0.02;
+// One interval far from the period (a vertical blank missed while the window came up) is
+// forgiven; two are not, nor the near-zero intervals of a present that does not wait.
+constexpr double VsyncOutlierTolerance = 0.25;
+constexpr int VsyncOutliersForgiven = 1;
+
+void UploadPicture(SDL_Surface* surface) {
   WindowKit& kit = Kit();
   if (surface == nullptr || kit.texture == nullptr) return;
   SDL_UpdateTexture(kit.texture, nullptr, surface->pixels, surface->pitch);
-  ShowLastPicture();
+}
+
+void DrawPicture() {
+  WindowKit& kit = Kit();
+  // A window made larger than the screen shows the picture whole, centred, between black bars.
+  int width = 0, height = 0;
+  ReadClientAreaSize(&width, &height);
+  ScreenFrame frame = FrameInWindow(width, height);
+  SDL_Rect shown = {frame.x, frame.y, frame.width, frame.height};
+  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(kit.renderer);
+  SDL_RenderCopy(kit.renderer, kit.texture, nullptr, &shown);
+}
+
+PaceClock KitPaceClock() { return {SDL_GetPerformanceFrequency(), Kit().refreshRateHz}; }
+
+// The first slot after the previous present's that has not passed at `from`.
+std::uint64_t FirstSlotFrom(const PaceClock& clock, const PaceState& state, std::uint64_t from) {
+  auto rate = static_cast<std::uint64_t>(RefreshRateHz(clock.rateHz));
+  std::uint64_t since = from > state.gridStart ? from - state.gridStart : 0;
+  // floor(since * rate / frequency), without the product's overflow
+  std::uint64_t slot =
+      since / clock.frequency * rate + since % clock.frequency * rate / clock.frequency;
+  while (SlotTicks(clock, state, slot) < from) ++slot;
+  return std::max(slot, state.slot + 1);
+}
+
+void SleepAndSpinUntil(std::uint64_t when, std::uint64_t frequency) {
+  std::uint64_t margin = frequency * SpinMarginUs / 1000000;
+  for (;;) {
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (now >= when) return;
+    // The spin gives the processor up to nobody: a yield on a loaded machine can come back
+    // a scheduler slice later, past the slot.
+    if (when - now > margin) SDL_Delay(1);
+  }
 }
 
 }  // namespace
@@ -24,40 +77,81 @@ KitTestHooks& TestHooks() {
   return hooks;
 }
 
+int RefreshRateHz(int reportedHz) { return reportedHz > 0 ? reportedHz : FallbackRefreshHz; }
+
 int RefreshPeriodMs(int refreshRateHz) {
-  int hz = refreshRateHz > 0 ? refreshRateHz : FallbackRefreshHz;
-  int period = 1000 / hz;
+  int period = 1000 / RefreshRateHz(refreshRateHz);
   return period > 0 ? period : 1;
 }
 
-PresentPlan PlanPresent(int periodMs, bool presentedBefore, std::uint64_t previousSlotMs,
-                        std::uint64_t nowMs) {
-  if (!presentedBefore || nowMs < previousSlotMs) return {nowMs, nowMs};
-  auto period = static_cast<std::uint64_t>(periodMs > 0 ? periodMs : 1);
-  int threshold = (2 * periodMs - 4) / 3;
-  std::uint64_t sleepUntil = nowMs;
-  if (threshold > 0 && nowMs - previousSlotMs < static_cast<std::uint64_t>(threshold)) {
-    sleepUntil = previousSlotMs + static_cast<std::uint64_t>(threshold);
-  }
-  // The refresh slots lie on whole periods after the previous one, so late frames drift not.
-  std::uint64_t periods = (sleepUntil - previousSlotMs + period - 1) / period;
-  if (periods == 0) periods = 1;
-  return {sleepUntil, previousSlotMs + periods * period};
+std::uint64_t SlotTicks(const PaceClock& clock, const PaceState& state, std::uint64_t slot) {
+  auto rate = static_cast<std::uint64_t>(RefreshRateHz(clock.rateHz));
+  // gridStart + floor(slot * frequency / rate): exact however long the game runs
+  return state.gridStart + slot / rate * clock.frequency + slot % rate * clock.frequency / rate;
 }
 
-void ShowSurface(SDL_Surface* surface) { UploadAndShow(surface); }
+PresentPlan PlanPresent(const PaceClock& clock, const PaceState& state, std::uint64_t now) {
+  if (!state.presentedBefore) return {now, 0, now};
+  now = std::max(now, state.lastPresent);
+  int thresholdMs = (2 * RefreshPeriodMs(clock.rateHz) - 4) / 3;
+  std::uint64_t sleepUntil = now;
+  if (thresholdMs > 0) {
+    std::uint64_t due =
+        state.lastPresent + clock.frequency * static_cast<std::uint64_t>(thresholdMs) / 1000;
+    sleepUntil = std::max(now, due);
+  }
+  std::uint64_t slot = FirstSlotFrom(clock, state, sleepUntil);
+  return {sleepUntil, slot, SlotTicks(clock, state, slot)};
+}
+
+void NotePresent(PaceState& state, const PresentPlan& plan, std::uint64_t wentOutAt) {
+  if (!state.presentedBefore) state.gridStart = plan.presentAt;
+  state.presentedBefore = true;
+  state.slot = plan.slot;
+  state.lastPresent = wentOutAt;
+}
+
+bool TrustVsync(const std::vector<std::uint64_t>& intervals, const PaceClock& clock) {
+  if (intervals.size() < VsyncLeastIntervals || clock.rateHz <= 0) return false;
+  double period = static_cast<double>(clock.frequency) / clock.rateHz;
+  std::vector<std::uint64_t> sorted = intervals;
+  std::sort(sorted.begin(), sorted.end());
+  std::size_t middle = sorted.size() / 2;
+  double median =
+      sorted.size() % 2 == 1
+          ? static_cast<double>(sorted[middle])
+          : (static_cast<double>(sorted[middle - 1]) + static_cast<double>(sorted[middle])) / 2;
+  if (std::fabs(median - period) > period * VsyncMedianTolerance) return false;
+  auto outliers = std::count_if(sorted.begin(), sorted.end(), [&](std::uint64_t interval) {
+    return std::fabs(static_cast<double>(interval) - period) > period * VsyncOutlierTolerance;
+  });
+  return outliers <= VsyncOutliersForgiven;
+}
+
+bool TrialVsync() {
+  WindowKit& kit = Kit();
+  if (kit.renderer == nullptr || kit.texture == nullptr) return false;
+  UploadPicture(kit.frontScreen);
+  std::vector<std::uint64_t> intervals;
+  std::uint64_t previous = 0;
+  for (int present = 0; present < VsyncTrialPresents; ++present) {
+    ShowLastPicture();
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (present > VsyncWarmUpPresents) intervals.push_back(now - previous);
+    previous = now;
+  }
+  return TrustVsync(intervals, KitPaceClock());
+}
+
+void ShowSurface(SDL_Surface* surface) {
+  UploadPicture(surface);
+  ShowLastPicture();
+}
 
 void ShowLastPicture() {
   WindowKit& kit = Kit();
   if (kit.renderer == nullptr || kit.texture == nullptr) return;
-  // A window made larger than the screen shows the picture whole, centred, between black bars.
-  int width = 0, height = 0;
-  ReadClientAreaSize(&width, &height);
-  ScreenFrame frame = FrameInWindow(width, height);
-  SDL_Rect shown = {frame.x, frame.y, frame.width, frame.height};
-  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(kit.renderer);
-  SDL_RenderCopy(kit.renderer, kit.texture, nullptr, &shown);
+  DrawPicture();
   SDL_RenderPresent(kit.renderer);
 }
 
@@ -65,18 +159,29 @@ int PresentBackScreen() {
   WindowKit& kit = Kit();
   if (!kit.started) return -1;
   WaitWhileInactive();
-  PresentPlan plan =
-      PlanPresent(kit.refreshPeriodMs, kit.presentedBefore, kit.lastPresentSlotMs, KitClockMs());
-  if (TestHooks().unpaced) plan = {0, KitClockMs()};
-  while (KitClockMs() < plan.sleepUntilMs) SDL_Delay(1);
-  while (KitClockMs() < plan.presentAtMs) SDL_Delay(1);
-  UploadAndShow(kit.backScreen);
+  // The picture is readied first, so that nothing but the present itself follows the wait.
+  UploadPicture(kit.backScreen);
+  DrawPicture();
+  SDL_RenderFlush(kit.renderer);
+  PaceClock clock = KitPaceClock();
+  PresentPlan plan = PlanPresent(clock, kit.pace, SDL_GetPerformanceCounter());
+  if (TestHooks().unpaced) {
+    plan.presentAt = std::max(SDL_GetPerformanceCounter(), kit.pace.lastPresent);
+  } else {
+    while (SDL_GetPerformanceCounter() < plan.sleepUntil) SDL_Delay(1);
+    if (!kit.vsync) {
+      // Planned again: on a busy machine the naps may have slept past the slot first chosen.
+      plan = PlanPresent(clock, kit.pace, SDL_GetPerformanceCounter());
+      SleepAndSpinUntil(plan.presentAt, clock.frequency);
+    }
+  }
+  SDL_RenderPresent(kit.renderer);
+  // With vsync the renderer's wait tells when the picture went out; without, the slot does.
+  NotePresent(kit.pace, plan, kit.vsync ? SDL_GetPerformanceCounter() : plan.presentAt);
   // The front screen is what the window shows, so it follows the present.
   std::memcpy(kit.frontScreen->pixels, kit.backScreen->pixels,
               static_cast<std::size_t>(kit.backScreen->pitch) * ScreenHeight);
   kit.frontScreenDrawn = false;
-  kit.presentedBefore = true;
-  kit.lastPresentSlotMs = plan.presentAtMs;
   if (TestHooks().afterPresent != nullptr) TestHooks().afterPresent();
   return 0;
 }

@@ -1,4 +1,4 @@
-// The kit's start-up and shut-down: SDL, the window, the screens, the log, the clock.
+// The kit's start-up and shut-down: SDL, the window, its renderer and rate, the screens, the log.
 #include <unistd.h>
 
 #include <chrono>
@@ -62,17 +62,20 @@ int FailStartUp(const char* what) {
   return -1;
 }
 
-bool MakeWindow() {
-  const std::string& caption = settings.captionUtf8;
-  kit.window =
-      SDL_CreateWindow(caption.empty() ? DefaultCaption : caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                       SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight, SDL_WINDOW_SHOWN);
-  if (kit.window == nullptr) return false;
-  // The software renderer onto the window's own framebuffer (see the hint at start-up): one
-  // 640x480 upload a frame needs no GPU. No vsync is asked for, as some renderers claim it and do
-  // not pace: the present keeps its own time.
-  kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_SOFTWARE);
-  if (kit.renderer == nullptr) kit.renderer = SDL_CreateRenderer(kit.window, -1, 0);
+// The desktop's current rate on the display that holds the window, not the mode the window
+// would take full-screen; 0 when the display gives none.
+int DesktopRefreshRate() {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(kit.window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+bool MakeRenderer(bool vsync) {
+  kit.renderer = vsync ? SDL_CreateRenderer(kit.window, -1,
+                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+                       : SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_SOFTWARE);
+  if (kit.renderer == nullptr && !vsync) kit.renderer = SDL_CreateRenderer(kit.window, -1, 0);
   if (kit.renderer == nullptr) return false;
   kit.texture = SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_ARGB8888,
                                   SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
@@ -82,13 +85,45 @@ bool MakeWindow() {
   return true;
 }
 
-void MeasureRefresh() {
-  SDL_DisplayMode mode;
-  int rate = 0;
-  if (SDL_GetWindowDisplayMode(kit.window, &mode) == 0) rate = mode.refresh_rate;
-  kit.refreshPeriodMs = RefreshPeriodMs(rate);
-  WriteKitLog("画面のリフレッシュレート: " + std::to_string(rate) + " Hz、1フレーム " +
-              std::to_string(kit.refreshPeriodMs) + " ms");
+void DropRenderer() {
+  if (kit.texture != nullptr) SDL_DestroyTexture(kit.texture);
+  if (kit.renderer != nullptr) SDL_DestroyRenderer(kit.renderer);
+  kit.texture = nullptr;
+  kit.renderer = nullptr;
+}
+
+bool MakeWindow() {
+  const std::string& caption = settings.captionUtf8;
+  kit.window =
+      SDL_CreateWindow(caption.empty() ? DefaultCaption : caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                       SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight, SDL_WINDOW_SHOWN);
+  if (kit.window == nullptr) return false;
+  kit.reportedRateHz = DesktopRefreshRate();
+  kit.refreshRateHz = RefreshRateHz(kit.reportedRateHz);
+  kit.refreshPeriodMs = RefreshPeriodMs(kit.refreshRateHz);
+  // Vsync needs a GPU renderer: the software one writes into the X window's framebuffer, which
+  // has no vertical blank, and reports the flag all the same. It is tried only on an X display
+  // that reports its rate. Xvfb reports none: its GL is llvmpipe, a CPU rasteriser with threads
+  // of its own whose vsync is a timer near 62.5 Hz, so the game there, as under the dummy
+  // driver, keeps the software renderer and the present's own clock. Even a real display's
+  // vsync is used only when a trial of presents shows it pacing at the display's period.
+  if (kit.onX11 && kit.reportedRateHz > 0 && MakeRenderer(true)) {
+    kit.vsync = TrialVsync();
+    if (kit.vsync || SDL_RenderSetVSync(kit.renderer, 0) == 0) return true;
+    kit.vsync = false;
+  }
+  DropRenderer();
+  // The software renderer onto the window's own framebuffer (see the hint at start-up): one
+  // 640x480 upload a frame needs no GPU.
+  return MakeRenderer(false);
+}
+
+void LogRefresh() {
+  WriteKitLog("画面のリフレッシュレート: " + std::to_string(kit.reportedRateHz) +
+              " Hz、1フレーム " + std::to_string(kit.refreshPeriodMs) + " ms");
+  WriteKitLog(kit.vsync ? "表示は垂直同期に合わせます"
+                        : "表示は画面の周期 (1/" + std::to_string(kit.refreshRateHz) +
+                              " 秒) をタイマーで刻みます");
 }
 
 // What the window itself says once the messages of its making have arrived. SDL's dummy driver
@@ -158,7 +193,7 @@ int StartUpLibrary() {
   WriteKitLog("ウィンドウを作成しました (640x480)");
   // SDL makes the X window anew with the renderer, so its id is taken only now.
   if (kit.onX11) StartX11Link(kit.window);
-  MeasureRefresh();
+  LogRefresh();
   kit.focused = WindowHasFocus();
   if (!kit.focused) WriteKitLog("ウィンドウに入力フォーカスが来るまで待ちます");
 

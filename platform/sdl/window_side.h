@@ -7,6 +7,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct PaceClock {
+  std::uint64_t frequency;  // ticks a second
+  int rateHz;               // refreshes a second, above 0
+};
+struct PaceState {
+  bool presentedBefore = false;
+  std::uint64_t gridStart = 0;    // when slot 0 was: the first present
+  std::uint64_t slot = 0;         // the slot of the previous present
+  std::uint64_t lastPresent = 0;  // when the previous present went out
+};
+struct PresentPlan {
+  std::uint64_t sleepUntil;  // 1 ms naps until then: the sleeping rule
+  std::uint64_t slot;        // then the first slot not yet passed,
+  std::uint64_t presentAt;   // which is when the picture goes out
+};
 
 // Everything the window side holds while the kit runs; reset at every shut-down.
 struct WindowKit {
@@ -30,9 +47,11 @@ struct WindowKit {
   int mouseY = 0;
 
   bool onX11 = false;
-  int refreshPeriodMs = 16;
-  bool presentedBefore = false;
-  std::uint64_t lastPresentSlotMs = 0;  // when the previous present was due, not when it ran
+  int reportedRateHz = 0;  // as the display gave it; 0 when it gave none
+  int refreshRateHz = 60;
+  int refreshPeriodMs = 16;  // whole milliseconds: the sleeping rule's T, not the slot spacing
+  bool vsync = false;        // the present waits in the renderer, which start-up found to pace
+  PaceState pace;
   std::string startFolder;
 };
 
@@ -61,14 +80,19 @@ void HandleEvent(const SDL_Event& event);
 void HandleQueuedEvents();
 bool IsWindowActive();
 
-// Present: the timing rule, apart from the clock so that it can be checked by itself.
-struct PresentPlan {
-  std::uint64_t sleepUntilMs;  // 1 ms naps until then
-  std::uint64_t presentAtMs;   // then the next refresh slot, when the picture goes out
-};
-PresentPlan PlanPresent(int periodMs, bool presentedBefore, std::uint64_t previousSlotMs,
-                        std::uint64_t nowMs);
+// Present: the pacing rule, apart from the clock so that it can be checked over a fake one.
+// Times are ticks of SDL_GetPerformanceCounter. Without a trusted vsync the presents fall on a
+// grid of refresh slots fixed at the first present: slot k at the display's exact period times k,
+// never rounded to whole milliseconds, so that the frames neither drift nor bunch up.
+PresentPlan PlanPresent(const PaceClock& clock, const PaceState& state, std::uint64_t now);
+void NotePresent(PaceState& state, const PresentPlan& plan, std::uint64_t wentOutAt);
+std::uint64_t SlotTicks(const PaceClock& clock, const PaceState& state, std::uint64_t slot);
+// Whether presents made with vsync came one refresh period apart (intervals in ticks).
+bool TrustVsync(const std::vector<std::uint64_t>& intervals, const PaceClock& clock);
+int RefreshRateHz(int reportedHz);  // 60 where the display reports none
 int RefreshPeriodMs(int refreshRateHz);
+// Presents a few frames and says whether the renderer's vsync really paces them.
+bool TrialVsync();
 void ShowSurface(SDL_Surface* surface);
 void ShowLastPicture();
 
