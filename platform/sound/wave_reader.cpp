@@ -167,8 +167,8 @@ ReadOutcome ReadOtherCodec(const std::uint8_t* data, std::size_t size, const Wav
   SDL_AudioSpec spec;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  // SDL reads the sizes in the file, and for a data size past the end of the file it would
-  // allocate what the header claims. It gets a copy whose sizes are the ones walked here.
+  // SDL reads the sizes in the file and takes a streamed data size of 0 for an empty sound; it
+  // gets a copy with the sizes walked here, so that every codec plays the same bytes.
   std::vector<std::uint8_t> patched;
   std::size_t dataAt = static_cast<std::size_t>(chunks.data - data);
   if (Le32(data + 4) != chunks.end - 8 || Le32(data + dataAt - 4) != chunks.dataSize) {
