@@ -51,11 +51,14 @@ struct HostileCase {
   const char* name;  // the test's name
   const char* file;  // put in place of (or beside) the game's own, UTF-8
   std::function<bool(const std::string&)> make;
+  // Whether the kit log names the file. A companion that is no regular file counts as a
+  // missing companion, and the kit does not log a missing companion: the picture loads.
+  bool logged = true;
 };
 
 const HostileCase Cases[] = {
     {"FifoAsAPicture", "豚歩き.gf", MakeFifo},
-    {"FifoAsAPicturesAlphaCompanion", "豚歩き_a.gf", MakeFifo},
+    {"FifoAsAPicturesAlphaCompanion", "豚歩き_a.gf", MakeFifo, false},
     {"SparseGiantAsAPicture", "RANK.gf", MakeSparseGiant},
     {"RunOutRleBombAsAPicture", "豚歩き.gf", MakeRleBomb},
     {"FifoAsASound", "buhii.sf", MakeFifo},
@@ -66,7 +69,7 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 class HostileFile : public E2eTest, public ::testing::WithParamInterface<HostileCase> {};
 
 // Reaches the title within the harness's bound (a hang fails there and the game is killed),
-// quits with 0 on Escape, and the kit log names the file.
+// quits with 0 on Escape, and the kit log names the file (where the kit logs it at all).
 TEST_P(HostileFile, TitleWithinTheBoundThenEscapeQuitsAndTheLogNamesIt) {
   const HostileCase& c = GetParam();
   GameRun run;
@@ -87,7 +90,7 @@ TEST_P(HostileFile, TitleWithinTheBoundThenEscapeQuitsAndTheLogNamesIt) {
   PressEscape(server);
   ExpectExitCode(run, 0);
   std::string log = ReadWholeFile(run.startFolder + "/AppLog.txt");
-  EXPECT_NE(log.find(c.file), std::string::npos) << "AppLog.txt:\n" << log;
+  EXPECT_EQ(log.find(c.file) != std::string::npos, c.logged) << "AppLog.txt:\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, HostileFile, ::testing::ValuesIn(Cases),
