@@ -60,6 +60,8 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, Bmp& bmp) {
       infoSize != 124) {
     return false;
   }
+  // The fields read below lie in the first 12 bytes of a core header and the first 40 of the
+  // others; the masks past those 40 are checked where they are read.
   if (size - FileHeaderSize < infoSize) return false;
   std::size_t headerEnd = FileHeaderSize + infoSize;
   std::uint32_t colours = 0;
@@ -97,17 +99,18 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, Bmp& bmp) {
       if (bmp.compression == Rgb) {
         DefaultMasks(bmp);
       } else if (bmp.compression == BitFields || bmp.compression == AlphaBitFields) {
-        bool withAlpha = bmp.compression == AlphaBitFields;
-        const std::uint8_t* masks = info + 40;
-        if (infoSize == 40) {
-          // The masks follow a plain info header.
-          std::size_t maskBytes = withAlpha ? 16 : 12;
-          if (size - headerEnd < maskBytes) return false;
-          headerEnd += maskBytes;
-        } else {
-          withAlpha = withAlpha || infoSize >= 56;
+        // The masks sit at the end of the 40 bytes every info header shares: inside the longer
+        // headers (three in 52 bytes, four from 56 on), after a plain one. Those the header has
+        // no room for follow it, so an alpha mask claimed by a 52-byte header is the 4 bytes
+        // after it, and the pixels may only start past them.
+        bool withAlpha = bmp.compression == AlphaBitFields || infoSize >= 56;
+        std::size_t maskBytes = withAlpha ? 16 : 12;
+        std::size_t inHeader = infoSize - 40;
+        if (maskBytes > inHeader) {
+          if (size - headerEnd < maskBytes - inHeader) return false;
+          headerEnd += maskBytes - inHeader;
         }
-        if (!ReadMasks(bmp, masks, withAlpha)) return false;
+        if (!ReadMasks(bmp, info + 40, withAlpha)) return false;
       } else {
         return false;
       }
@@ -170,15 +173,17 @@ bool DecodePlain(const Bmp& bmp, Picture& picture) {
 
 // Runs, deltas and absolute stretches that would leave their row or the image are faults, and so
 // is data that ends before the end-of-bitmap mark. Pixels the stream skips stay opaque black.
-bool DecodeRle(const Bmp& bmp, Picture& picture) {
-  if (!StartPicture(bmp.width, bmp.height, false, picture)) return false;
+// Without a picture the runs are only checked, so that a few bytes claiming a huge bitmap are
+// refused before its pixels are allocated; a stream that passes cannot fail the second walk.
+bool WalkRle(const Bmp& bmp, Picture* picture) {
   const std::uint8_t* p = bmp.data + bmp.pixelOffset;
   const std::uint8_t* end = bmp.data + bmp.size;
   const bool four = bmp.compression == Rle4;
   std::int64_t x = 0, row = 0;
   auto put = [&](std::uint32_t index) {
     if (row >= bmp.height || x >= bmp.width || index >= bmp.palette.size()) return false;
-    Row(bmp, picture, row)[x++] = bmp.palette[index];
+    if (picture != nullptr) Row(bmp, *picture, row)[x] = bmp.palette[index];
+    ++x;
     return true;
   };
   while (end - p >= 2) {
@@ -212,6 +217,11 @@ bool DecodeRle(const Bmp& bmp, Picture& picture) {
     }
   }
   return false;
+}
+
+bool DecodeRle(const Bmp& bmp, Picture& picture) {
+  if (!PictureSizeOk(bmp.width, bmp.height) || !WalkRle(bmp, nullptr)) return false;
+  return StartPicture(bmp.width, bmp.height, false, picture) && WalkRle(bmp, &picture);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // JPEG, grey or three-channel colour, through TurboJPEG.
 #include <turbojpeg.h>
 
+#include <cstring>
+#include <vector>
+
 #include "picture_reader.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
@@ -15,24 +18,144 @@ struct TjDecompressor {
   }
 };
 
-// Huffman-coded data spends at least one bit on every 8 by 8 block of the full-resolution
-// component, so a file shorter than pixels / 512 bytes cannot hold its picture: refusing it early
-// keeps a few hostile bytes from making the decoder allocate for a huge one. Arithmetic coding
-// has no such floor, so those files are left to the pixel cap alone.
-bool TooShortForItsSize(const std::uint8_t* data, std::size_t size, std::int64_t pixels) {
+struct Component {
+  int id = 0;
+  int h = 1, v = 1;      // sampling factors
+  std::int8_t bits[64];  // the lowest bit each coefficient is known to; -1 before its first scan
+  Component() { std::memset(bits, -1, sizeof bits); }
+};
+
+// Walks the markers from SOI to EOI the way the decoder reads them, without decoding: every
+// segment within the data, one frame header before the first scan, each scan's components in
+// the frame, the entropy-coded data after each scan header up to the next marker (0xFF00 is a
+// stuffed 0xFF, 0xFFD0 to 0xFFD7 restart markers, 0xFF fill bytes may precede a marker). The
+// decoder is asked to stop on warnings, and it warns about data that ends before EOI, bytes
+// between segments that are no marker, scan parameters that do not fit the frame's kind and
+// progressive scans out of order; such files, and those past its scan limit, fail only after
+// the output buffer is allocated and filled, so they are refused here before it is.
+//
+// Huffman-coded scans get a floor as well: every 8 by 8 block of a sequential scan's components
+// takes a DC code and at least one AC code (an end-of-block if nothing else), each at least one
+// bit long; every block of a progressive DC scan takes a code of at least one bit, or exactly
+// one bit when refining. When the decoder needs more bits than the scan's data holds it warns,
+// so a scan shorter than its floor cannot decode. Blocks are counted without the padding to
+// whole MCUs, which only lowers the floor. Progressive AC scans code runs of up to 32767 empty
+// blocks in one code, and arithmetic coding can take a fraction of a bit for a block and ends
+// with zeros the decoder makes up, so those scans get no floor. A well-formed arithmetic-coded
+// file claiming a huge frame is therefore decoded; the pixel cap and the decode cache bound it.
+bool LayoutCanHoldItsFrame(const std::uint8_t* data, std::size_t size) {
+  auto length = [&](std::size_t at) {
+    return static_cast<std::size_t>(data[at]) << 8 | data[at + 1];
+  };
+  bool frameSeen = false, progressive = false, arithmetic = false;
+  int scans = 0;
+  bool firstScanWhole = false;
+  std::uint64_t width = 0, height = 0;
+  int maxH = 1, maxV = 1;
+  std::vector<Component> frame;
+  auto blocks = [&](const Component& c) {
+    std::uint64_t w = (width * c.h + maxH - 1) / maxH, h = (height * c.v + maxV - 1) / maxV;
+    return ((w + 7) / 8) * ((h + 7) / 8);
+  };
+
   std::size_t at = 2;
-  while (at + 4 <= size && data[at] == 0xFF) {
-    int marker = data[at + 1];
-    bool frame =
+  for (;;) {
+    if (at >= size || data[at] != 0xFF) return false;
+    while (at < size && data[at] == 0xFF) ++at;
+    if (at >= size) return false;
+    const int marker = data[at++];
+    if (marker == 0xD9) return scans > 0;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (marker < 0xC0 || marker == 0xD8) return false;
+    if (size - at < 2) return false;
+    const std::size_t segment = length(at);
+    if (segment < 2 || size - at < segment) return false;
+    const std::uint8_t* s = data + at;
+    const bool sof =
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      bool arithmetic = marker >= 0xC9;
-      return !arithmetic && static_cast<std::uint64_t>(pixels) / 512 > size;
+    if (sof) {
+      if (frameSeen || segment < 8) return false;
+      frameSeen = true;
+      progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+      arithmetic = marker >= 0xC9;
+      height = length(at + 3);
+      width = length(at + 5);
+      const int count = s[7];
+      if (count == 0 || segment != 8 + 3u * count) return false;
+      for (int i = 0; i < count; ++i) {
+        Component c;
+        c.id = s[8 + 3 * i];
+        c.h = s[9 + 3 * i] >> 4;
+        c.v = s[9 + 3 * i] & 0xF;
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) return false;
+        if (c.h > maxH) maxH = c.h;
+        if (c.v > maxV) maxV = c.v;
+        frame.push_back(c);
+      }
     }
-    if (marker == 0xDA) break;
-    at += 2 + ((static_cast<std::size_t>(data[at + 2]) << 8) | data[at + 3]);
+    at += segment;
+    if (marker != 0xDA) continue;
+
+    if (!frameSeen || segment < 6) return false;
+    const int count = s[2];
+    if (count < 1 || count > 4 || segment != 6 + 2u * count) return false;
+    const int ss = s[3 + 2 * count], se = s[4 + 2 * count];
+    const int ah = s[5 + 2 * count] >> 4, al = s[5 + 2 * count] & 0xF;
+    if (progressive) {
+      // The decoder's own checks of a progressive scan: the band, one component for an AC
+      // band, a refinement one bit below the last, and each coefficient refined from the bit
+      // its last scan left (an error or a warning there, after the output is allocated).
+      bool bad = ss == 0 ? se != 0 : se < ss || se > 63 || count != 1;
+      if (bad || (ah != 0 && al != ah - 1) || al > 13) return false;
+    } else if (ss != 0 || ah != 0 || al != 0 || (arithmetic ? se < 63 : se != 63)) {
+      return false;  // the decoder warns that the scan is not sequential
+    }
+    std::uint64_t floorBits = 0;
+    for (int i = 0; i < count; ++i) {
+      Component* found = nullptr;
+      for (Component& c : frame) {
+        if (c.id == s[3 + 2 * i]) found = &c;
+      }
+      if (found == nullptr) return false;
+      if (progressive) {
+        if (ss > 0 && found->bits[0] < 0) return false;  // AC before the DC
+        for (int k = ss; k <= se; ++k) {
+          if (ah != (found->bits[k] < 0 ? 0 : found->bits[k])) return false;
+          found->bits[k] = static_cast<std::int8_t>(al);
+        }
+      }
+      if (!arithmetic && !progressive) floorBits += 2 * blocks(*found);
+      if (!arithmetic && progressive && ss == 0) floorBits += blocks(*found);
+    }
+    // A sequential file whose first scan holds every component is read as one scan, and the
+    // decoder fails on any scan after it; past 500 scans it gives up (TJFLAG_LIMITSCANS).
+    if (scans == 1 && !progressive && firstScanWhole) return false;
+    if (scans == 0) firstScanWhole = count == static_cast<int>(frame.size());
+    if (++scans > 500) return false;
+
+    std::uint64_t entropyBytes = 0;
+    for (;;) {
+      if (at >= size) return false;
+      if (data[at] != 0xFF) {
+        ++entropyBytes;
+        ++at;
+        continue;
+      }
+      std::size_t next = at + 1;
+      while (next < size && data[next] == 0xFF) ++next;
+      if (next >= size) return false;
+      if (data[next] == 0x00) {
+        ++entropyBytes;
+        at = next + 1;
+      } else if (data[next] >= 0xD0 && data[next] <= 0xD7) {
+        at = next + 1;
+      } else {
+        at = next - 1;  // the marker's own 0xFF
+        break;
+      }
+    }
+    if (entropyBytes * 8 < floorBits) return false;
   }
-  return false;
 }
 
 }  // namespace
@@ -50,7 +173,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Picture& picture) {
   }
   bool grey = colourSpace == TJCS_GRAY;
   if (!grey && colourSpace != TJCS_YCbCr && colourSpace != TJCS_RGB) return false;
-  if (TooShortForItsSize(data, size, static_cast<std::int64_t>(width) * height)) return false;
+  if (!PictureSizeOk(width, height) || !LayoutCanHoldItsFrame(data, size)) return false;
   if (!StartPicture(width, height, grey, picture)) return false;
   if (tjDecompress2(tj.handle, bytes, static_cast<unsigned long>(size),
                     reinterpret_cast<unsigned char*>(picture.pixels.data()), width, 0, height,

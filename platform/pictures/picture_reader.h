@@ -27,6 +27,9 @@ extern const PictureReader PictureReaders[];
 // so that its memory limit catches faults rather than legitimately large pictures).
 std::int64_t& PicturePixelCap();
 
+// Both sides positive and their product within the cap.
+bool PictureSizeOk(std::int64_t width, std::int64_t height);
+
 // Sizes the picture to width x height opaque black pixels; false when a side is not positive or
 // the count is over the cap. Sides are 64-bit so that no caller's product can wrap first.
 bool StartPicture(std::int64_t width, std::int64_t height, bool hasAlpha, Picture& picture);

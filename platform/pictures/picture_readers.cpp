@@ -23,9 +23,13 @@ std::int64_t& PicturePixelCap() {
   return cap;
 }
 
+bool PictureSizeOk(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width <= PicturePixelCap() &&
+         height <= PicturePixelCap() / width;
+}
+
 bool StartPicture(std::int64_t width, std::int64_t height, bool hasAlpha, Picture& picture) {
-  if (width <= 0 || height <= 0) return false;
-  if (width > PicturePixelCap() || height > PicturePixelCap() / width) return false;
+  if (!PictureSizeOk(width, height)) return false;
   picture.width = static_cast<int>(width);
   picture.height = static_cast<int>(height);
   picture.hasAlpha = hasAlpha;

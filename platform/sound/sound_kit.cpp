@@ -44,6 +44,13 @@ struct Sound {
 // Path, device, inode, size and modification time: a file rewritten in place loads afresh.
 using CacheKey = std::tuple<std::string, dev_t, ino_t, off_t, long long, long>;
 
+// A decode that failed is remembered like one that worked, so that the hundred loads of one
+// hostile file in a set-up read and decode it once; each of them still logs its failure.
+struct CacheEntry {
+  std::weak_ptr<const SoundSamples> samples;
+  std::string failure;  // why the file did not decode; empty when it did
+};
+
 struct SoundState {
   SDL_AudioDeviceID device = 0;
   SDL_AudioSpec spec{};
@@ -54,7 +61,7 @@ struct SoundState {
   // The main thread's own.
   std::vector<int> freeSlots;
   std::unordered_map<int, Sound> sounds;
-  std::map<CacheKey, std::weak_ptr<const SoundSamples>> cache;
+  std::map<CacheKey, CacheEntry> cache;
 };
 
 // Never destroyed: the fatal exit runs static destructors while the audio thread still mixes.
@@ -91,6 +98,18 @@ void LogLoadFailure(const char* path, const std::string& why) {
   WriteKitLogSjisPath("右記のサウンドファイルのロードに失敗しました：%s（" + why + "）", path);
 }
 
+// Drops what no load can find again: samples no sound holds, and failures of a path whose file
+// has since changed (at most one failure a path stays).
+void PruneCache(const CacheKey& current) {
+  for (auto at = state.cache.begin(); at != state.cache.end();) {
+    const CacheEntry& entry = at->second;
+    bool stale = entry.failure.empty()
+                     ? entry.samples.expired()
+                     : std::get<0>(at->first) == std::get<0>(current) && at->first != current;
+    at = stale ? state.cache.erase(at) : std::next(at);
+  }
+}
+
 bool ReadWholeFile(int fd, std::size_t size, std::vector<std::uint8_t>* bytes) {
   bytes->resize(size);
   std::size_t got = 0;
@@ -106,7 +125,14 @@ bool ReadWholeFile(int fd, std::size_t size, std::vector<std::uint8_t>* bytes) {
 // Reads, decodes and converts the file, or finds it already loaded; null after logging why not.
 std::shared_ptr<const SoundSamples> LoadSamples(const char* path) {
   std::string utf8Path = SjisToUtf8(path);
-  // Non-blocking, so that a FIFO under the name cannot hold the game at the open.
+  struct stat info;
+  // A FIFO, a device, a socket or a folder is never opened: opening some has effects of its own.
+  if (stat(utf8Path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    LogLoadFailure(path, "通常のファイルではありません");
+    return nullptr;
+  }
+  // Non-blocking all the same, so that a FIFO put under the name after the check cannot hold
+  // the game at the open; the check below then refuses it before any read.
   FileCloser file{open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) {
     if (errno == ENOENT) {
@@ -116,7 +142,6 @@ std::shared_ptr<const SoundSamples> LoadSamples(const char* path) {
     }
     return nullptr;
   }
-  struct stat info;
   if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     LogLoadFailure(path, "通常のファイルではありません");
     return nullptr;
@@ -129,7 +154,11 @@ std::shared_ptr<const SoundSamples> LoadSamples(const char* path) {
                info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
   auto cached = state.cache.find(key);
   if (cached != state.cache.end()) {
-    if (auto shared = cached->second.lock()) return shared;
+    if (!cached->second.failure.empty()) {
+      LogLoadFailure(path, cached->second.failure);
+      return nullptr;
+    }
+    if (auto shared = cached->second.samples.lock()) return shared;
   }
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(file.fd, static_cast<std::size_t>(info.st_size), &bytes)) {
@@ -142,13 +171,13 @@ std::shared_ptr<const SoundSamples> LoadSamples(const char* path) {
   if (!DecodeSound(bytes.data(), bytes.size(), &pcm, &why) ||
       !ConvertPcm(pcm, state.spec.freq, state.spec.channels, &samples->samples, &why)) {
     LogLoadFailure(path, why);
+    PruneCache(key);
+    state.cache[key] = CacheEntry{{}, why};
     return nullptr;
   }
   samples->frames = samples->samples.size() / state.spec.channels;
-  for (auto at = state.cache.begin(); at != state.cache.end();) {
-    at = at->second.expired() ? state.cache.erase(at) : std::next(at);
-  }
-  state.cache[key] = samples;
+  PruneCache(key);
+  state.cache[key] = CacheEntry{samples, {}};
   return samples;
 }
 

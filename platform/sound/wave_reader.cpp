@@ -1,5 +1,6 @@
 // RIFF WAVE: integer PCM read here; every other codec goes through SDL's WAVE decoder.
 #include <cstring>
+#include <vector>
 
 #include "sound_decode.h"
 
@@ -13,13 +14,9 @@ std::uint32_t Le32(const std::uint8_t* p) {
          std::uint32_t{p[3]} << 24;
 }
 std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-struct WaveChunks {
-  const std::uint8_t* fmt = nullptr;
-  std::size_t fmtSize = 0;
-  const std::uint8_t* data = nullptr;
-  std::size_t dataSize = 0;
-};
+void PutLe32(std::uint8_t* p, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 struct WaveFormat {
   std::uint16_t tag = 0;  // the subformat's tag for WAVE_FORMAT_EXTENSIBLE
@@ -29,27 +26,42 @@ struct WaveFormat {
   int bits = 0;
 };
 
-// Every chunk must lie inside the RIFF size, and the RIFF size inside the file: a size that
-// points past the end means the file was cut, and we would rather refuse than guess.
+struct WaveChunks {
+  const std::uint8_t* fmt = nullptr;
+  std::size_t fmtSize = 0;
+  const std::uint8_t* data = nullptr;
+  std::size_t dataSize = 0;  // cut to the bytes the file has
+  std::size_t end = 0;       // where the walk of the chunks stopped: the RIFF's end or the file's
+};
+
+// A writer that cannot seek back (a stream, a pipe) leaves 0 or 0xFFFFFFFF in the sizes it meant
+// to fill in later, and a file cut short keeps sizes larger than what is left. Other readers play
+// the bytes that are there, and so do we: the chunks are walked to the end of the file and the
+// data chunk is cut to what remains (ReadPcm then drops a partial last frame). A data size of 0
+// is taken as "to the end" only when the RIFF size is one of those placeholders too: a writer
+// that went back to fill in the RIFF size filled in the data size as well, so beside a real RIFF
+// size a 0 is an empty data chunk and the bytes after it are further chunks.
 bool WalkChunks(const std::uint8_t* data, std::size_t size, WaveChunks* chunks, std::string* why) {
   std::uint32_t riffSize = Le32(data + 4);
-  if (riffSize < 4 || riffSize > size - 8) {
-    *why = "RIFF のサイズがファイルと合いません";
+  bool streamed = riffSize == 0 || riffSize == 0xFFFFFFFF;
+  if (riffSize < 4 && !streamed) {
+    *why = "RIFF のサイズが不正です";
     return false;
   }
-  std::size_t end = std::size_t{riffSize} + 8;
+  std::size_t end = streamed || riffSize > size - 8 ? size : std::size_t{riffSize} + 8;
   std::size_t at = 12;
   while (end - at >= 8) {
     const std::uint8_t* header = data + at;
     std::size_t chunkSize = Le32(header + 4);
-    if (chunkSize > end - at - 8) {
-      *why = "チャンクが RIFF の外にはみ出しています";
-      return false;
-    }
+    std::size_t left = end - at - 8;
+    bool firstData = std::memcmp(header, "data", 4) == 0 && chunks->data == nullptr;
+    if (firstData && (chunkSize > left || (chunkSize == 0 && streamed))) chunkSize = left;
+    // Any other chunk cut short ends the walk: nothing after it can be found.
+    if (chunkSize > left) break;
     if (std::memcmp(header, "fmt ", 4) == 0 && chunks->fmt == nullptr) {
       chunks->fmt = header + 8;
       chunks->fmtSize = chunkSize;
-    } else if (std::memcmp(header, "data", 4) == 0 && chunks->data == nullptr) {
+    } else if (firstData) {
       chunks->data = header + 8;
       chunks->dataSize = chunkSize;
     }
@@ -57,6 +69,7 @@ bool WalkChunks(const std::uint8_t* data, std::size_t size, WaveChunks* chunks, 
     at += 8 + chunkSize + (chunkSize & 1);
     if (at > end) at = end;
   }
+  chunks->end = end;
   if (chunks->fmt == nullptr) {
     *why = "fmt チャンクがありません";
     return false;
@@ -154,6 +167,17 @@ ReadOutcome ReadOtherCodec(const std::uint8_t* data, std::size_t size, const Wav
   SDL_AudioSpec spec;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
+  // SDL reads the sizes in the file and takes a streamed data size of 0 for an empty sound; it
+  // gets a copy with the sizes walked here, so that every codec plays the same bytes.
+  std::vector<std::uint8_t> patched;
+  std::size_t dataAt = static_cast<std::size_t>(chunks.data - data);
+  if (Le32(data + 4) != chunks.end - 8 || Le32(data + dataAt - 4) != chunks.dataSize) {
+    patched.assign(data, data + chunks.end);
+    PutLe32(patched.data() + 4, static_cast<std::uint32_t>(chunks.end - 8));
+    PutLe32(patched.data() + dataAt - 4, static_cast<std::uint32_t>(chunks.dataSize));
+    data = patched.data();
+    size = patched.size();
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
     *why = std::string("WAVE の復号に失敗しました（") + SDL_GetError() + "）";

@@ -211,7 +211,7 @@ TempFolder::~TempFolder() {
   if (!path.empty()) fs::remove_all(path, ignored);
 }
 
-bool StartGame(const XServer& server, GameRun& run, const std::vector<std::string>& extraSettings) {
+bool PrepareStartFolder(GameRun& run) {
   if (run.folder.path.empty()) return false;
   fs::path start = fs::path(run.folder.path) / "start";
   std::error_code failed;
@@ -222,6 +222,12 @@ bool StartGame(const XServer& server, GameRun& run, const std::vector<std::strin
     if (failed) return false;
   }
   if (failed) return false;
+  run.startFolder = start.string();
+  return true;
+}
+
+bool StartGame(const XServer& server, GameRun& run, const std::vector<std::string>& extraSettings) {
+  if (run.startFolder.empty() && !PrepareStartFolder(run)) return false;
   std::vector<std::string> settings = {"DISPLAY=" + server.displayName, "SDL_AUDIODRIVER=dummy",
                                        "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
   // Under the sanitizers the X, GL and D-Bus stacks leave allocations whose stacks the fast
@@ -231,7 +237,7 @@ bool StartGame(const XServer& server, GameRun& run, const std::vector<std::strin
   settings.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
   settings.insert(settings.end(), extraSettings.begin(), extraSettings.end());
   run.outputPath = run.folder.path + "/output.txt";
-  return StartChild(run.process, {HOOFSTORM_BINARY_DIR "/hoofstorm"}, settings, start.string(),
+  return StartChild(run.process, {HOOFSTORM_BINARY_DIR "/hoofstorm"}, settings, run.startFolder,
                     run.outputPath);
 }
 

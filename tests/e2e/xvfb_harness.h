@@ -76,10 +76,15 @@ struct GameRun {
   TempFolder folder;
   ChildProcess process;
   std::string outputPath;
+  std::string startFolder;  // set once the assets are copied in
 };
 
-// Starts build/hoofstorm in run.folder on the server's display with dummy audio;
-// extra settings as for StartChild.
+// Copies the generated assets into run.folder/start, where a test may change them before the
+// start; false when the copy failed.
+bool PrepareStartFolder(GameRun& run);
+
+// Starts build/hoofstorm in its start folder (prepared here unless already) on the server's
+// display with dummy audio; extra settings as for StartChild.
 bool StartGame(const XServer& server, GameRun& run,
                const std::vector<std::string>& extraSettings = {});
 

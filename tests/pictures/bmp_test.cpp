@@ -108,6 +108,25 @@ Bytes Words16(std::vector<std::uint32_t> words) {
 
 const std::vector<std::uint32_t> Masks565 = {0xF800, 0x07E0, 0x001F};
 
+// A 52-byte header has room for three masks; the alpha bit fields' fourth follows it, then the
+// pixel (bytes 1, 2, 3, 4: blue, green, red, alpha).
+BmpSpec V2AlphaMaskAfter() {
+  BmpSpec s = WithMasks(Spec(1, 1, 32, {0x00, 0x00, 0x00, 0xFF, 1, 2, 3, 4}), 52, 6,
+                        {0xFF0000, 0xFF00, 0xFF});
+  s.pixelOffset = 14 + 52 + 4;
+  return s;
+}
+
+// 62 bytes claiming 16384 x 16384 at 8 (or 4) bits a pixel, one colour, and two runs of 255
+// pixels with no end-of-bitmap after them.
+Bytes RunLengthBomb(int bits) {
+  BmpSpec s = Spec(16384, 16384, bits, {255, 0, 255, 0});
+  s.compression = bits == 8 ? 1 : 2;
+  s.palette = {0x00FF00};
+  s.colours = 1;
+  return MakeBmp(s);
+}
+
 }  // namespace
 
 TEST(BmpReader, DecodesEveryDepthAndHeader) {
@@ -155,6 +174,8 @@ TEST(BmpReader, DecodesEveryDepthAndHeader) {
       {"32-bit V2 bit fields",
        WithMasks(Spec(1, 1, 32, {1, 2, 3, 4}), 52, 3, {0xFF, 0xFF00, 0xFF0000}),
        Pixels(1, 1, false, {0xFF010203})},
+      {"32-bit V2 alpha bit fields, the alpha mask after the header", V2AlphaMaskAfter(),
+       Pixels(1, 1, true, {0x04030201})},
       {"32-bit alpha bit fields after the info header",
        WithMasks(Spec(1, 1, 32, {1, 2, 3, 4}), 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
        Pixels(1, 1, true, {0x04030201})},
@@ -190,6 +211,10 @@ TEST(BmpReader, RefusesHostileFiles) {
     s.compression = compression;
     return MakeBmp(s);
   };
+  // The whole file is the two headers: the alpha mask would be the 4 bytes past its end.
+  Bytes v2AlphaWithNothingAfter =
+      MakeBmp(WithMasks(Spec(1, 1, 32, {}), 52, 6, {0xFF0000, 0xFF00, 0xFF}));
+  EXPECT_EQ(v2AlphaWithNothingAfter.size(), 66u);
   struct Case {
     const char* name;
     Bytes bytes;
@@ -223,6 +248,11 @@ TEST(BmpReader, RefusesHostileFiles) {
        MakeBmp(WithMasks(Spec(1, 1, 16, {0, 0, 0, 0}), 40, 3, {0xF0000, 0x07E0, 0x001F}))},
       {"alpha mask overlapping red", MakeBmp(WithMasks(Spec(1, 1, 32, {0, 0, 0, 0}), 124, 3,
                                                        {0xFF0000, 0xFF00, 0xFF, 0xFF800000}))},
+      {"V2 header claiming alpha bit fields, nothing after it", v2AlphaWithNothingAfter},
+      {"V2 alpha mask where the pixels start", withOffset(V2AlphaMaskAfter(), 14 + 52)},
+      {"alpha bit fields masks cut off after the info header",
+       Cut(MakeBmp(WithMasks(Spec(1, 1, 32, {}), 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})),
+           14 + 40 + 12)},
       {"bit fields masks cut off",
        Cut(MakeBmp(WithMasks(Spec(1, 1, 16, {}), 40, 3, Masks565)), 60)},
       {"unknown header size", withHeader(Spec(1, 1, 24, {0, 0, 0, 0}), 64, 0)},
@@ -242,4 +272,12 @@ TEST(BmpReader, RefusesHostileFiles) {
       {"rle8 without an end mark", MakeBmp(Rle(4, 1, 8, {4, 1}))},
   };
   for (const Case& c : cases) ExpectDecodes(c.name, c.bytes, Refused());
+}
+
+// The runs are walked before the pixels are allocated, so a run-length bitmap whose data ends
+// before its end-of-bitmap costs nothing however large it claims to be.
+TEST(BmpReader, RefusesRunLengthBombsBeforeAllocating) {
+  Bytes rle8 = RunLengthBomb(8);
+  EXPECT_EQ(rle8.size(), 62u);
+  ExpectRefusedBeforeAllocating({{"rle8", rle8}, {"rle4", RunLengthBomb(4)}});
 }

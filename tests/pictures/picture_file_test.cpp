@@ -1,11 +1,21 @@
 // Loading picture files: the "_a" companion, Shift-JIS names, failures and the decode cache.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "picture_fixtures.h"
+#include "resident_memory.h"
 #include "sjis.h"
 
 namespace {
@@ -26,6 +36,28 @@ struct TempFolder {
               static_cast<std::streamsize>(bytes.size()));
   }
 };
+
+// Overwrites the file's bytes where they are and puts its modification time back: the same
+// inode, size and time, so that only the contents tell it from what was there.
+void ReplaceKeepingStamps(const std::string& utf8Path, const Bytes& bytes) {
+  struct stat before;
+  ASSERT_EQ(0, stat(utf8Path.c_str(), &before));
+  ASSERT_EQ(static_cast<std::size_t>(before.st_size), bytes.size());
+  int fd = open(utf8Path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(static_cast<ssize_t>(bytes.size()), pwrite(fd, bytes.data(), bytes.size(), 0));
+  close(fd);
+  struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, utf8Path.c_str(), times, 0));
+}
+
+// A file of the given size without a block on the disk: zeros when read.
+void MakeSparse(const std::string& utf8Path, off_t size) {
+  int fd = open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ftruncate(fd, size));
+  close(fd);
+}
 
 const char* LoadName(PictureLoad load) {
   switch (load) {
@@ -200,4 +232,195 @@ TEST(PictureFile, DecodesOnceWhileAPictureLivesAndAnewWhenAFileChanges) {
   std::shared_ptr<const Picture> sixth;
   EXPECT_EQ(PictureLoad::NoReader, LoadPictureFile(path.c_str(), sixth));
   EXPECT_EQ(nullptr, sixth);
+}
+
+// A FIFO, a device, a socket or a folder under the picture's name is no picture and under the
+// companion's no companion; none may hold the load. Each load runs on a thread with a bounded
+// wait, and a load stuck in a FIFO's open is let go by opening its other end, so that a
+// regression fails here instead of hanging the test.
+TEST(PictureFile, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  TempFolder folder;
+  auto fifo = [&](const std::string& name) {
+    ASSERT_EQ(0, mkfifo(folder.Utf8(name).c_str(), 0644));
+  };
+  auto device = [&](const std::string& name) {
+    std::filesystem::create_symlink("/dev/zero", folder.Utf8(name));
+  };
+  std::vector<int> sockets;
+  auto socket = [&](const std::string& name) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockets.push_back(fd);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string path = folder.Utf8(name);
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  };
+  auto directory = [&](const std::string& name) {
+    std::filesystem::create_directory(folder.Utf8(name));
+  };
+  struct Kind {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const Kind kinds[] = {
+      {"FIFO", fifo}, {"/dev/zero", device}, {"socket", socket}, {"folder", directory}};
+  for (const Kind& kind : kinds) {
+    std::string picture = std::string("pic-") + std::to_string(&kind - kinds) + ".gf";
+    std::string owner = std::string("own-") + std::to_string(&kind - kinds) + ".gf";
+    kind.make(picture);
+    folder.Write(owner, OpaquePicture());
+    kind.make(CompanionPath(owner));
+    struct Load {
+      std::string name;
+      PictureLoad result;
+      Expected expected;
+    };
+    const Load loads[] = {
+        {picture, PictureLoad::CannotOpen, Refused()},
+        {owner, PictureLoad::Ok, Pixels(2, 1, false, {0xFF00FF00, 0xFF400000})},
+    };
+    for (const Load& load : loads) {
+      std::string path = folder.Sjis(load.name);
+      auto done = std::async(std::launch::async, [path] {
+        std::shared_ptr<const Picture> got;
+        PictureLoad result = LoadPictureFile(path.c_str(), got);
+        return std::make_pair(result, got);
+      });
+      if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << kind.name << ": loading " << load.name << " still waits";
+        for (const std::string& name : {load.name, CompanionPath(load.name)}) {
+          int writer = open(folder.Utf8(name).c_str(), O_WRONLY | O_NONBLOCK);
+          if (writer >= 0) close(writer);
+        }
+      }
+      auto got = done.get();
+      std::string want = std::string(LoadName(load.result)) + " " + Describe(load.expected);
+      std::string have = std::string(LoadName(got.first)) + " " +
+                         (got.second ? Describe(true, *got.second) : Describe(false, Picture()));
+      EXPECT_EQ(want, have) << kind.name << " loading " << load.name;
+    }
+  }
+  for (int fd : sockets) close(fd);
+}
+
+// Files over the cap are refused from their size, before a byte is reserved or read; the
+// sparse giants here would otherwise cost their whole size in memory, or throw.
+TEST(PictureFile, FilesOverTheSizeCapAreRefusedUnread) {
+  TempFolder folder;
+  MakeSparse(folder.Utf8("huge.gf"), off_t{100} << 30);
+  MakeSparse(folder.Utf8("big.gf"), off_t{3} << 30);
+  MakeSparse(folder.Utf8("over.gf"), MaxPictureFileBytes + 1);
+  folder.Write("pig.gf", OpaquePicture());
+  MakeSparse(folder.Utf8("pig_a.gf"), off_t{100} << 30);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::shared_ptr<const Picture> picture;
+        for (const char* name : {"huge.gf", "big.gf", "over.gf"}) {
+          if (LoadPictureFile(folder.Sjis(name).c_str(), picture) != PictureLoad::NoReader) {
+            std::fprintf(stderr, "%s not refused\n", name);
+            std::_Exit(1);
+          }
+        }
+        // The companion over the cap counts as missing.
+        if (LoadPictureFile(folder.Sjis("pig.gf").c_str(), picture) != PictureLoad::Ok ||
+            picture->hasAlpha) {
+          std::fprintf(stderr, "pig.gf not read without its companion\n");
+          std::_Exit(1);
+        }
+        long peak = PeakResidentKb();
+        if (MemoryIsMeasurable && (peak < 0 || peak > 256 * 1024)) {
+          std::fprintf(stderr, "peak resident %ld kB\n", peak);
+          std::_Exit(1);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// However memory runs out while a picture loads, the load gives a failure, not an exception:
+// here the address space is capped a little above what the process uses, and the picture, a
+// valid 4096 x 4096 raw BGRA file, needs 64 MiB for its bytes and as much again for its pixels.
+TEST(PictureFile, RunningOutOfMemoryGivesAFailure) {
+  if (!MemoryIsMeasurable) GTEST_SKIP() << "AddressSanitizer reserves the address space itself";
+  TempFolder folder;
+  Bytes header = RawBgraHeader(0x08080808u, 4096, 4096);
+  folder.Write("pig.gf", header);
+  MakeSparse(folder.Utf8("pig.gf"), 16 + off_t{4096} * 4096 * 4);
+  {
+    int fd = open(folder.Utf8("pig.gf").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(16, pwrite(fd, header.data(), header.size(), 0));
+    close(fd);
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string path = folder.Sjis("pig.gf");
+        std::ifstream status("/proc/self/status");
+        long sizeKb = -1;
+        for (std::string line; std::getline(status, line);) {
+          if (line.compare(0, 7, "VmSize:") == 0) sizeKb = std::stol(line.substr(7));
+        }
+        rlimit limit = {};
+        limit.rlim_cur = limit.rlim_max = (static_cast<rlim_t>(sizeKb) << 10) + (rlim_t{32} << 20);
+        if (sizeKb < 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+        std::shared_ptr<const Picture> picture;
+        std::_Exit(LoadPictureFile(path.c_str(), picture) == PictureLoad::NoReader && !picture ? 0
+                                                                                               : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A failure is remembered under the same stamps as a success: after the first load, the file's
+// contents are replaced by a good picture without changing its stamps, and every later load
+// still fails, which shows that none decoded it again. A new modification time decodes anew.
+TEST(PictureFile, AFailedDecodeIsRememberedWhileItsFilesStayTheSame) {
+  TempFolder folder;
+  Bytes good = OpaquePicture();
+  Bytes bad = good;
+  bad[0] = 'X';  // no PNG signature: no reader takes it
+  folder.Write("pig.gf", bad);
+  std::string path = folder.Sjis("pig.gf");
+  std::shared_ptr<const Picture> picture;
+  ASSERT_EQ(PictureLoad::NoReader, LoadPictureFile(path.c_str(), picture));
+  ReplaceKeepingStamps(folder.Utf8("pig.gf"), good);
+  for (int i = 0; i < 99; ++i) {
+    ASSERT_EQ(PictureLoad::NoReader, LoadPictureFile(path.c_str(), picture)) << "load " << i + 2;
+    ASSERT_EQ(nullptr, picture);
+  }
+  struct timespec now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  struct stat before;
+  ASSERT_EQ(0, stat(folder.Utf8("pig.gf").c_str(), &before));
+  do {
+    ASSERT_EQ(0, utimensat(AT_FDCWD, folder.Utf8("pig.gf").c_str(), now, 0));
+    struct stat after;
+    ASSERT_EQ(0, stat(folder.Utf8("pig.gf").c_str(), &after));
+    if (after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+      break;
+    }
+  } while (true);
+  ASSERT_EQ(PictureLoad::Ok, LoadPictureFile(path.c_str(), picture));
+  EXPECT_EQ(0xFF00FF00u, picture->pixels[0]);
+
+  // A companion of another size: 2 x 1 against 1 x 2, the same number of bytes.
+  folder.Write("cow.gf", OpaquePicture());
+  Bytes tall = RawBgraHeader(0x08080808u, 1, 2);
+  Bytes wide = RawBgraHeader(0x08080808u, 2, 1);
+  for (Bytes* companion : {&tall, &wide}) {
+    companion->insert(companion->end(), {0, 0, 0x11, 0xFF, 0, 0, 0xEE, 0xFF});
+  }
+  folder.Write("cow_a.gf", tall);
+  std::string cow = folder.Sjis("cow.gf");
+  ASSERT_EQ(PictureLoad::CompanionSize, LoadPictureFile(cow.c_str(), picture));
+  ReplaceKeepingStamps(folder.Utf8("cow_a.gf"), wide);
+  EXPECT_EQ(PictureLoad::CompanionSize, LoadPictureFile(cow.c_str(), picture));
+  std::filesystem::rename(folder.Utf8("cow_a.gf"), folder.Utf8("moved.gf"));
+  std::filesystem::copy_file(folder.Utf8("moved.gf"), folder.Utf8("cow_a.gf"));
+  ASSERT_EQ(PictureLoad::Ok, LoadPictureFile(cow.c_str(), picture));
+  EXPECT_EQ(0x1100FF00u, picture->pixels[0]);
 }

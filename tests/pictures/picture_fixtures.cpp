@@ -4,6 +4,11 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <cstdlib>
+#include <fstream>
+
+#include "resident_memory.h"
+
 namespace {
 
 void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -79,13 +84,13 @@ Bytes MakeGreyPngWithTrns(int width, int height, const std::vector<std::uint8_t>
 namespace {
 
 Bytes CompressJpeg(int width, int height, int pixelFormat, int subsampling,
-                   const std::vector<std::uint8_t>& samples) {
+                   const std::vector<std::uint8_t>& samples, int flags = 0) {
   tjhandle tj = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long jpegSize = 0;
   int pitch = width * tjPixelSize[pixelFormat];
   int result = tjCompress2(tj, samples.data(), width, pitch, height, pixelFormat, &jpeg, &jpegSize,
-                           subsampling, 100, 0);
+                           subsampling, 100, flags);
   Bytes out;
   if (result == 0)
     out.assign(jpeg, jpeg + jpegSize);
@@ -101,6 +106,96 @@ Bytes CompressJpeg(int width, int height, int pixelFormat, int subsampling,
 Bytes MakeJpeg(int width, int height, int channels, const std::vector<std::uint8_t>& samples) {
   return channels == 1 ? CompressJpeg(width, height, TJPF_GRAY, TJSAMP_GRAY, samples)
                        : CompressJpeg(width, height, TJPF_RGB, TJSAMP_444, samples);
+}
+
+Bytes MakeJpeg(int width, int height, int channels, const std::vector<std::uint8_t>& samples,
+               const JpegLayout& layout) {
+  struct Variable {
+    const char* name;
+    std::string value;
+  };
+  const Variable variables[] = {
+      {"TJ_ARITHMETIC", layout.arithmetic ? "1" : ""},
+      {"TJ_OPTIMIZE", layout.optimized ? "1" : ""},
+      {"TJ_RESTART", layout.restartRows > 0 ? std::to_string(layout.restartRows) : ""},
+  };
+  for (const Variable& v : variables) {
+    if (!v.value.empty()) setenv(v.name, v.value.c_str(), 1);
+  }
+  int subsampling = layout.subsampling >= 0 ? layout.subsampling
+                    : channels == 1         ? TJSAMP_GRAY
+                                            : TJSAMP_444;
+  Bytes out = CompressJpeg(width, height, channels == 1 ? TJPF_GRAY : TJPF_RGB, subsampling,
+                           samples, layout.progressive ? TJFLAG_PROGRESSIVE : 0);
+  for (const Variable& v : variables) unsetenv(v.name);
+  // The variables are read only where the library was built to; a fixture without the layout
+  // asked for would test nothing.
+  std::size_t frame = JpegFrameAt(out);
+  bool arithmetic = frame != 0 && out[frame + 1] >= 0xC9;
+  bool restarts = false;
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    if (out[i] == 0xFF && out[i + 1] == 0xDD) restarts = true;
+  }
+  if (arithmetic != layout.arithmetic || restarts != (layout.restartRows > 0)) {
+    ADD_FAILURE() << "TurboJPEG did not write the layout asked for";
+  }
+  return out;
+}
+
+std::size_t JpegFrameAt(const Bytes& jpeg) {
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    int marker = jpeg[at + 1];
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      return at;
+    }
+    if (marker == 0xDA) break;
+    at += 2 + (static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+  }
+  return 0;
+}
+
+Bytes PatchJpegSize(Bytes jpeg, std::uint32_t width, std::uint32_t height) {
+  std::size_t frame = JpegFrameAt(jpeg);
+  if (frame == 0) {
+    ADD_FAILURE() << "no frame header to patch";
+    return jpeg;
+  }
+  // 0xFF, marker, length 2, precision 1, then height and width big-endian.
+  jpeg[frame + 5] = static_cast<std::uint8_t>(height >> 8);
+  jpeg[frame + 6] = static_cast<std::uint8_t>(height);
+  jpeg[frame + 7] = static_cast<std::uint8_t>(width >> 8);
+  jpeg[frame + 8] = static_cast<std::uint8_t>(width);
+  return jpeg;
+}
+
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+void ExpectRefusedBeforeAllocating(const std::vector<std::pair<std::string, Bytes>>& cases) {
+  for (const auto& c : cases) ExpectDecodes(c.first, c.second, Refused());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (const auto& c : cases) {
+          Picture picture;
+          if (DecodePicture(c.second.data(), c.second.size(), picture)) {
+            std::fprintf(stderr, "%s: accepted\n", c.first.c_str());
+            std::_Exit(1);
+          }
+          long peak = PeakResidentKb();
+          if (MemoryIsMeasurable && (peak < 0 || peak > 256 * 1024)) {
+            std::fprintf(stderr, "%s: peak resident %ld kB\n", c.first.c_str(), peak);
+            std::_Exit(1);
+          }
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 Bytes MakeCmykJpeg(int width, int height) {

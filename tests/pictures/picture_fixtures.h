@@ -106,7 +106,29 @@ Bytes MakeGreyPngWithTrns(int width, int height, const std::vector<std::uint8_t>
                           int transparentLevel);
 // Grey (channels 1) or colour (channels 3) at best quality without subsampling.
 Bytes MakeJpeg(int width, int height, int channels, const std::vector<std::uint8_t>& samples);
+// The layouts an encoder may choose. TurboJPEG takes arithmetic coding, optimized Huffman tables
+// and restart intervals only from its environment variables, which this sets for the one call.
+struct JpegLayout {
+  int subsampling = -1;  // a TJSAMP_ value; -1 for grey or 4:4:4 as MakeJpeg
+  bool progressive = false;
+  bool arithmetic = false;
+  bool optimized = false;
+  int restartRows = 0;  // a restart marker every this many MCU rows; 0 for none
+};
+Bytes MakeJpeg(int width, int height, int channels, const std::vector<std::uint8_t>& samples,
+               const JpegLayout& layout);
+// Where a JPEG's frame header (SOF) starts, at its 0xFF; 0 when there is none.
+std::size_t JpegFrameAt(const Bytes& jpeg);
+// Rewrites the frame header's height and width.
+Bytes PatchJpegSize(Bytes jpeg, std::uint32_t width, std::uint32_t height);
 Bytes MakeCmykJpeg(int width, int height);
+
+// Decodes each case in a fresh process and checks that every one is refused with the process's
+// peak resident memory under 256 MiB: a few bytes claiming a 16384 x 16384 picture (1 GiB) must
+// be refused before its pixels are allocated. Under AddressSanitizer only the refusal counts.
+void ExpectRefusedBeforeAllocating(const std::vector<std::pair<std::string, Bytes>>& cases);
+// The peak resident memory of this process in kilobytes (VmHWM); -1 when unreadable.
+long PeakResidentKb();
 
 // PNG chunk CRC, for fixtures whose chunks are patched after libpng wrote them.
 std::uint32_t PngCrc(const std::uint8_t* data, std::size_t size);

@@ -1,4 +1,6 @@
 // The PNG and JPEG readers over fixtures written by libpng and TurboJPEG.
+#include <turbojpeg.h>
+
 #include <cstdlib>
 
 #include "picture_fixtures.h"
@@ -140,12 +142,186 @@ TEST(JpegReader, RefusesCmykAndDamagedFiles) {
 TEST(PngAndJpegReaders, FlatPicturesStillReadUnderTheShortFileCheck) {
   const int side = 2048;
   Bytes png = MakePng(side, side, 3, Bytes(static_cast<std::size_t>(side) * side * 3, 0));
-  Bytes jpeg = MakeJpeg(side, side, 1, Bytes(static_cast<std::size_t>(side) * side, 0x80));
-  for (const Bytes* file : {&png, &jpeg}) {
+  Bytes grey(static_cast<std::size_t>(side) * side, 0x80);
+  Bytes colour(grey.size() * 3, 0x80);
+  Bytes jpeg = MakeJpeg(side, side, 1, grey);
+  // Optimized tables give the flat picture's only DC difference and its end-of-block one bit
+  // each: exactly the 2 bits a block the JPEG reader's floor asks of a sequential scan, and the
+  // 1 bit a block of a progressive DC scan.
+  JpegLayout optimized;
+  optimized.optimized = true;
+  JpegLayout optimized420 = optimized;
+  optimized420.subsampling = TJSAMP_420;
+  JpegLayout progressive;
+  progressive.progressive = true;
+  Bytes tightGrey = MakeJpeg(side, side, 1, grey, optimized);
+  Bytes tightColour = MakeJpeg(side, side, 3, colour, optimized420);
+  Bytes progressiveGrey = MakeJpeg(side, side, 1, grey, progressive);
+  for (const Bytes* file : {&png, &jpeg, &tightGrey, &tightColour, &progressiveGrey}) {
     Picture picture;
     EXPECT_TRUE(DecodePicture(file->data(), file->size(), picture))
         << "flat " << side << "x" << side << " in " << file->size() << " bytes refused";
   }
   ExpectDecodes("PNG claiming 16384x16384 in a few bytes", PatchPngSize(png, 16384, 16384),
                 Refused());
+}
+
+namespace {
+
+// A JPEG's segments in order; a scan's end is past its entropy-coded data.
+struct Segment {
+  std::size_t at, end;
+  int marker;
+};
+
+std::vector<Segment> Segments(const Bytes& jpeg) {
+  std::vector<Segment> segments;
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xD9) {
+    int marker = jpeg[at + 1];
+    std::size_t end = at + 2 + (static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    if (marker == 0xDA) {
+      while (end + 1 < jpeg.size() &&
+             !(jpeg[end] == 0xFF && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0)) {
+        ++end;
+      }
+    }
+    segments.push_back({at, end, marker});
+    at = end;
+  }
+  return segments;
+}
+
+std::vector<Segment> SegmentsOf(const Bytes& jpeg, int marker) {
+  std::vector<Segment> found;
+  for (const Segment& s : Segments(jpeg)) {
+    if (s.marker == marker) found.push_back(s);
+  }
+  if (found.empty()) ADD_FAILURE() << "no segment " << Hex(marker);
+  return found;
+}
+
+Bytes Without(Bytes jpeg, const Segment& s) {
+  jpeg.erase(jpeg.begin() + s.at, jpeg.begin() + s.end);
+  return jpeg;
+}
+
+Bytes WithCopyAt(Bytes jpeg, const Segment& s, std::size_t at) {
+  Bytes piece(jpeg.begin() + s.at, jpeg.begin() + s.end);
+  jpeg.insert(jpeg.begin() + at, piece.begin(), piece.end());
+  return jpeg;
+}
+
+Bytes Patched(Bytes jpeg, std::size_t at, std::uint8_t value) {
+  jpeg[at] = value;
+  return jpeg;
+}
+
+Bytes Flat(int width, int height, int channels) {
+  Bytes samples;
+  const std::uint8_t colour[3] = {0x20, 0x90, 0xD0};
+  for (int i = 0; i < width * height; ++i) {
+    samples.insert(samples.end(), colour, colour + channels);
+  }
+  return samples;
+}
+
+JpegLayout Progressive() {
+  JpegLayout layout;
+  layout.progressive = true;
+  return layout;
+}
+
+JpegLayout Arithmetic(bool progressive) {
+  JpegLayout layout;
+  layout.arithmetic = true;
+  layout.progressive = progressive;
+  return layout;
+}
+
+}  // namespace
+
+// The markers are walked before the output is allocated; whatever layout an encoder chooses
+// must still read: odd sizes, every subsampling, progressive, arithmetic, optimized tables and
+// restart markers.
+TEST(JpegReader, ReadsEveryLayoutAnEncoderWrites) {
+  struct Case {
+    const char* name;
+    int channels;
+    JpegLayout layout;
+  };
+  auto with = [](int subsampling, bool progressive, bool arithmetic, bool optimized,
+                 int restartRows) {
+    JpegLayout layout;
+    layout.subsampling = subsampling;
+    layout.progressive = progressive;
+    layout.arithmetic = arithmetic;
+    layout.optimized = optimized;
+    layout.restartRows = restartRows;
+    return layout;
+  };
+  const Case cases[] = {
+      {"grey baseline", 1, with(-1, false, false, false, 0)},
+      {"grey optimized", 1, with(-1, false, false, true, 0)},
+      {"grey progressive", 1, with(-1, true, false, false, 0)},
+      {"grey arithmetic", 1, with(-1, false, true, false, 0)},
+      {"grey arithmetic progressive", 1, with(-1, true, true, false, 0)},
+      {"grey restart every row", 1, with(-1, false, false, false, 1)},
+      {"colour 4:4:4 optimized with restarts", 3, with(TJSAMP_444, false, false, true, 1)},
+      {"colour 4:2:2", 3, with(TJSAMP_422, false, false, false, 0)},
+      {"colour 4:2:0", 3, with(TJSAMP_420, false, false, false, 0)},
+      {"colour 4:4:0 progressive", 3, with(TJSAMP_440, true, false, false, 0)},
+      {"colour 4:1:1 progressive with restarts", 3, with(TJSAMP_411, true, false, false, 2)},
+      {"colour 4:2:0 arithmetic progressive with restarts", 3,
+       with(TJSAMP_420, true, true, false, 1)},
+  };
+  const int width = 37, height = 21;
+  for (const Case& c : cases) {
+    std::uint32_t pixel = c.channels == 1 ? 0x20202020u : 0xFF2090D0u;
+    ExpectNearly(
+        c.name, MakeJpeg(width, height, c.channels, Flat(width, height, c.channels), c.layout),
+        Pixels(width, height, c.channels == 1, std::vector<std::uint32_t>(width * height, pixel)));
+  }
+}
+
+// Each of these fails in the decoder only after the output is allocated and decoded into, so
+// each claims the largest picture; arithmetic coding, so that no floor on the data refuses them.
+TEST(JpegReader, RefusesLayoutsTheDecoderWouldFailLateBeforeAllocating) {
+  auto huge = [](const Bytes& jpeg) { return PatchJpegSize(jpeg, 16384, 16384); };
+  Bytes grey = huge(MakeJpeg(16, 16, 1, Flat(16, 16, 1), Arithmetic(false)));
+  Bytes progressive = huge(MakeJpeg(16, 16, 3, Flat(16, 16, 3), Arithmetic(true)));
+  Segment frame = SegmentsOf(grey, 0xC9).front();
+  Segment scan = SegmentsOf(grey, 0xDA).front();
+  std::vector<Segment> scans = SegmentsOf(progressive, 0xDA);
+  ASSERT_GE(scans.size(), 2u);
+  Bytes stray = grey;
+  stray.insert(stray.begin() + scan.at, 0x00);
+  ExpectRefusedBeforeAllocating({
+      {"no end of image", Cut(grey, grey.size() - 2)},
+      {"progressive scan ends at the end of the file", Cut(progressive, scans[1].end)},
+      // Scan header: 0xFF 0xDA, length 2, count 1, then the components, then Ss, Se, Ah/Al.
+      {"scan of a component not in the frame", Patched(grey, scan.at + 5, 9)},
+      {"a second frame header", WithCopyAt(grey, frame, scan.at)},
+      {"a stray byte before a marker", stray},
+      {"a second scan after a scan of every component", WithCopyAt(grey, scan, scan.end)},
+      {"sequential scan ending its band early", Patched(grey, scan.at + 8, 0)},
+      {"progressive AC scans without the DC scan", Without(progressive, scans[0])},
+      {"progressive DC scan repeated", WithCopyAt(progressive, scans[0], scans[0].end)},
+  });
+}
+
+// A few bytes claiming the largest picture (1 GiB of pixels): Huffman-coded data far under
+// the floor the blocks need.
+TEST(JpegReader, RefusesHuffmanBombsBeforeAllocating) {
+  auto huge = [](const Bytes& jpeg) { return PatchJpegSize(jpeg, 16384, 16384); };
+  JpegLayout subsampled = Progressive();
+  subsampled.subsampling = TJSAMP_420;
+  JpegLayout restarts;
+  restarts.restartRows = 1;
+  ExpectRefusedBeforeAllocating({
+      {"baseline grey", huge(MakeJpeg(16, 16, 1, Flat(16, 16, 1)))},
+      {"baseline colour with restart markers",
+       huge(MakeJpeg(16, 16, 3, Flat(16, 16, 3), restarts))},
+      {"progressive 4:2:0", huge(MakeJpeg(16, 16, 3, Flat(16, 16, 3), subsampled))},
+  });
 }

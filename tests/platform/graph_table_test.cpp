@@ -1,6 +1,11 @@
 // The graph table: handles, release, key colours kept for good, load failures and the limit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -79,6 +84,44 @@ TEST_F(GraphFileTest, AnUnreadableFileIsLoggedOnOneLine) {
   // The message's own trailing " \n" keeps its space; the newline is the line's end.
   std::vector<std::string> expected = {
       "右記のグラフィックファイルのロードに失敗しました：壊れた豚.gf "};
+  EXPECT_EQ(LogLines(), expected);
+}
+
+// A failed decode is remembered, but every failed load still logs its own line.
+TEST_F(GraphFileTest, AFileNoReaderTakesIsLoggedAtEveryLoad) {
+  WriteFile("壊れた豚.gf", "this is no picture of any kind");
+  std::string name = Utf8ToSjis("壊れた豚.gf");
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(LoadGraphFile(name.c_str()), -1);
+  std::vector<std::string> expected(
+      100, "右記のグラフィックファイルのロードに失敗しました：壊れた豚.gf ");
+  EXPECT_EQ(LogLines(), expected);
+}
+
+// Hostile data files: each gives -1 and its line at once. The load runs on a thread with a
+// bounded wait, and one stuck in a FIFO's open is let go by opening the FIFO's other end.
+TEST_F(GraphFileTest, HostileFilesAreLoggedWithoutWaiting) {
+  ASSERT_EQ(mkfifo((folder_ / "pipe.gf").c_str(), 0644), 0);
+  WriteFile("giant.gf", "");
+  ASSERT_EQ(truncate((folder_ / "giant.gf").c_str(), off_t{100} << 30), 0);
+  struct Case {
+    const char* name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"pipe.gf", "グラフィックファイル pipe.gf がありません"},
+      {"giant.gf", "右記のグラフィックファイルのロードに失敗しました：giant.gf "},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    auto done = std::async(std::launch::async, [&c] { return LoadGraphFile(c.name); });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << " still waits";
+      int writer = open((folder_ / c.name).c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+    }
+    EXPECT_EQ(done.get(), -1) << c.name;
+    expected.push_back(c.line);
+  }
   EXPECT_EQ(LogLines(), expected);
 }
 

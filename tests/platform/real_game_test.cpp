@@ -160,12 +160,15 @@ TEST_F(RealGameTest, EveryDataFileMissingCutShortOrNoiseIsLoggedAndTheGameRunsOn
   struct File {
     const char* name;
     bool picture;
+    bool wave;  // a WAVE cut short plays the half that is there, as other readers play it
   };
-  const File files[] = {{"タイトル.gf", true}, {"フィールド00.gf", true}, {"フェアリー.gf", true},
-                        {"ハンマー.gf", true}, {"メガハンマー.gf", true}, {"ミニハンマー.gf", true},
-                        {"豚歩き.gf", true},   {"豚食う.gf", true},       {"豚飛び.gf", true},
-                        {"チーズ.gf", true},   {"RANK.gf", true},         {"BGM.mf", false},
-                        {"sword1.sf", false},  {"buhii.sf", false}};
+  const File files[] = {{"タイトル.gf", true, false},     {"フィールド00.gf", true, false},
+                        {"フェアリー.gf", true, false},   {"ハンマー.gf", true, false},
+                        {"メガハンマー.gf", true, false}, {"ミニハンマー.gf", true, false},
+                        {"豚歩き.gf", true, false},       {"豚食う.gf", true, false},
+                        {"豚飛び.gf", true, false},       {"チーズ.gf", true, false},
+                        {"RANK.gf", true, false},         {"BGM.mf", false, false},
+                        {"sword1.sf", false, true},       {"buhii.sf", false, true}};
   const struct {
     Fault fault;
     const char* name;
@@ -198,9 +201,13 @@ TEST_F(RealGameTest, EveryDataFileMissingCutShortOrNoiseIsLoggedAndTheGameRunsOn
       EXPECT_GE(watch.presents, 6) << where;
       EXPECT_LT(watch.presents, 1000) << where << ": Escape was not taken";
       std::string log = Log();
-      EXPECT_NE(log.find(expected), std::string::npos)
-          << where << "\nexpected in the log: " << expected << "\nlog:\n"
-          << log;
+      if (file.wave && f.fault == Fault::Truncated) {
+        EXPECT_EQ(log.find(file.name), std::string::npos) << where << "\nlog:\n" << log;
+      } else {
+        EXPECT_NE(log.find(expected), std::string::npos)
+            << where << "\nexpected in the log: " << expected << "\nlog:\n"
+            << log;
+      }
       std::filesystem::remove(path);
       std::ofstream(path, std::ios::binary) << original;
     }

@@ -78,6 +78,43 @@ TEST(CodecReaders, DecodeTheSineToItsExactLength) {
   }
 }
 
+// The codec fixtures with the sizes a stream writer leaves, and cut short: SDL decodes them too.
+TEST(CodecReaders, StreamWrittenAndCutWavesDecode) {
+  for (const char* name :
+       {"tone-ima-adpcm.wav", "tone-ms-adpcm.wav", "tone-alaw.wav", "tone-float.wav"}) {
+    SCOPED_TRACE(name);
+    std::string original = ReadFixture(name);
+    // In every fixture the data chunk comes last.
+    std::size_t dataSizeAt = original.rfind("data") + 4;
+    ASSERT_NE(dataSizeAt, std::string::npos + 4);
+    auto withSizes = [&](std::uint32_t riffSize, std::uint32_t dataSize) {
+      std::string file = original;
+      file.replace(4, 4, Le32(riffSize));
+      file.replace(dataSizeAt, 4, Le32(dataSize));
+      return Bytes(file);
+    };
+    std::vector<std::uint8_t> plain = Bytes(original);
+    DecodedPcm expected;
+    std::string why;
+    ASSERT_TRUE(DecodeSound(plain.data(), plain.size(), &expected, &why)) << why;
+    for (std::uint32_t placeholder : {0u, 0xFFFFFFFFu}) {
+      std::vector<std::uint8_t> streamed = withSizes(placeholder, placeholder);
+      DecodedPcm got;
+      ASSERT_TRUE(DecodeSound(streamed.data(), streamed.size(), &got, &why))
+          << placeholder << ": " << why;
+      EXPECT_EQ(got.bytes, expected.bytes) << placeholder;
+    }
+    // Cut inside its last block: fewer frames, and the ones there as in the whole file.
+    std::vector<std::uint8_t> cut = Bytes(original.substr(0, original.size() - 100));
+    DecodedPcm part;
+    ASSERT_TRUE(DecodeSound(cut.data(), cut.size(), &part, &why)) << why;
+    EXPECT_GT(FrameCount(part), 0u);
+    EXPECT_LT(FrameCount(part), FrameCount(expected));
+    ASSERT_LE(part.bytes.size(), expected.bytes.size());
+    EXPECT_TRUE(std::equal(part.bytes.begin(), part.bytes.end(), expected.bytes.begin()));
+  }
+}
+
 TEST(CodecReaders, Id3TagsAtBothEndsAreSkipped) {
   std::string mp3 = ReadFixture("tone-44100-mono.mp3");
   std::string id3v2 = "ID3\x03" + std::string("\0\0\0\0\0\x0a", 6) + "0123456789";

@@ -115,11 +115,12 @@ std::vector<NamedFile> HostileSoundFiles() {
   std::vector<NamedFile> files = {
       {"empty-file", ""},
       {"riff-header-only", "RIFF"},
-      {"truncated-in-data", good.substr(0, good.size() - 3)},
-      {"riff-size-zero", "RIFF" + Le32(0) + good.substr(8)},
-      {"riff-size-past-file",
-       "RIFF" + Le32(static_cast<std::uint32_t>(good.size())) + good.substr(8)},
-      {"chunk-past-riff", Riff(fmt + "data" + Le32(1000) + Samples16({1, 2}))},
+      {"riff-size-below-four", "RIFF" + Le32(2) + good.substr(8)},
+      // Beside a RIFF size that was filled in, a data size of 0 is an empty chunk.
+      {"data-size-zero-beside-a-real-riff-size",
+       Riff(fmt + "data" + Le32(0) + Samples16({100, 200, 300, 400}))},
+      {"streamed-with-no-sample-bytes", "RIFF" + Le32(0) + "WAVE" + fmt + "data" + Le32(0)},
+      {"chunk-before-fmt-past-the-file", Riff("LIST" + Le32(1000) + "ab" + fmt + data)},
       {"fmt-shorter-than-16", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16).substr(0, 14)) + data)},
       {"block-align-wrong", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16, 4)) + data)},
       {"no-data-chunk", Riff(fmt)},

@@ -1,7 +1,10 @@
 // The kit's sound operations over SDL's dummy and disk audio drivers, and without a device.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -106,21 +109,110 @@ TEST_F(SoundKit, MissingAndHostileFilesGiveMinusOneAndOneLogLine) {
   EXPECT_EQ(ReadSoundFile("missing.wav"), -1);
   EXPECT_EQ(folder.LogLines(), before + 1);
   EXPECT_NE(folder.LogText().find("サウンドファイル missing.wav がありません"), std::string::npos);
-  ASSERT_EQ(mkdir("folder.wav", 0700), 0);
-  EXPECT_EQ(ReadSoundFile("folder.wav"), -1);
-  EXPECT_EQ(folder.LogLines(), before + 2);
-  // Neither a FIFO nor a device may hold the game at the open or feed it without end.
-  ASSERT_EQ(mkfifo("fifo.wav", 0600), 0);
-  EXPECT_EQ(ReadSoundFile("fifo.wav"), -1);
-  EXPECT_EQ(folder.LogLines(), before + 3);
-  EXPECT_EQ(ReadSoundFile("/dev/zero"), -1);
-  EXPECT_EQ(folder.LogLines(), before + 4);
   for (const NamedFile& f : HostileSoundFiles()) {
     WriteFile(f.name, f.bytes);
     int lines = folder.LogLines();
     EXPECT_EQ(ReadSoundFile(f.name.c_str()), -1) << f.name;
     EXPECT_EQ(folder.LogLines(), lines + 1) << f.name;
   }
+}
+
+// Neither a FIFO nor a device may hold the game at the open or feed it without end; the test's
+// alarm turns a blocked load into a failure.
+TEST_F(SoundKit, FilesThatAreNotRegularAreRefusedWithoutBlocking) {
+  StartUpSound();
+  ASSERT_EQ(mkdir("folder.wav", 0700), 0);
+  ASSERT_EQ(mkfifo("fifo.wav", 0600), 0);
+  ASSERT_EQ(mkfifo("fed-fifo.wav", 0600), 0);
+  // A writer holds this one open with a whole sound waiting in it.
+  int writer = open("fed-fifo.wav", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  std::string tone = StereoTone(100);
+  ASSERT_EQ(write(writer, tone.data(), tone.size()), static_cast<ssize_t>(tone.size()));
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = folder.path + "/socket.wav";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  for (const char* name : {"folder.wav", "fifo.wav", "fed-fifo.wav", "socket.wav", "/dev/zero"}) {
+    SCOPED_TRACE(name);
+    int lines = folder.LogLines();
+    EXPECT_EQ(ReadSoundFile(name), -1);
+    EXPECT_EQ(folder.LogLines(), lines + 1);
+    std::string line = std::string("右記のサウンドファイルのロードに失敗しました：") + name +
+                       "（通常のファイルではありません）";
+    EXPECT_NE(folder.LogText().find(line), std::string::npos) << folder.LogText();
+  }
+  char back[8];
+  EXPECT_EQ(read(writer, back, sizeof back), static_cast<ssize_t>(sizeof back))
+      << "the load read from the FIFO";
+  close(writer);
+  close(listener);
+}
+
+TEST_F(SoundKit, AGiantSparseFileIsRefusedByItsSizeBeforeAnyRead) {
+  StartUpSound();
+  for (off_t size : {(off_t{256} << 20) + 1, off_t{100} << 30}) {
+    SCOPED_TRACE(size);
+    {
+      FILE* file = fopen("giant.wav", "w");
+      ASSERT_NE(file, nullptr);
+      ASSERT_EQ(ftruncate(fileno(file), size), 0);
+      fclose(file);
+    }
+    int lines = folder.LogLines();
+    EXPECT_EQ(ReadSoundFile("giant.wav"), -1);
+    EXPECT_EQ(folder.LogLines(), lines + 1);
+    EXPECT_NE(
+        folder.LogText().find(
+            "右記のサウンドファイルのロードに失敗しました：giant.wav（ファイルが大きすぎます）"),
+        std::string::npos)
+        << folder.LogText();
+  }
+}
+
+// A set-up loads the squeal a hundred times: a file that fails to decode is read and decoded
+// once, remembered under the same stamps as a success, and every load still logs its line.
+TEST_F(SoundKit, AFailedDecodeIsRememberedUntilTheFileChanges) {
+  StartUpSound();
+  std::string good = StereoTone(100);
+  std::string bad = "JUNK" + good.substr(4);  // same size, no reader takes it
+  WriteFile("bad.wav", bad);
+  struct stat before;
+  ASSERT_EQ(stat("bad.wav", &before), 0);
+  int lines = folder.LogLines();
+  for (int load = 0; load < 100; ++load) EXPECT_EQ(ReadSoundFile("bad.wav"), -1) << load;
+  EXPECT_EQ(folder.LogLines(), lines + 100);
+  std::string line =
+      "右記のサウンドファイルのロードに失敗しました：bad.wav（対応していない形式です）";
+  std::string log = folder.LogText();
+  std::size_t seen = 0;
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+    ++seen;
+  }
+  EXPECT_EQ(seen, 100u);
+
+  // Good bytes under the same stamps (same file, size and time): the remembered failure stands,
+  // which shows that the loads above did not read the file again.
+  WriteFile("bad.wav", good);
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, "bad.wav", times, 0), 0);
+  EXPECT_EQ(ReadSoundFile("bad.wav"), -1);
+  // A new modification time is a new file: read afresh, and this time it decodes.
+  times[1].tv_sec += 1;
+  ASSERT_EQ(utimensat(AT_FDCWD, "bad.wav", times, 0), 0);
+  EXPECT_GE(ReadSoundFile("bad.wav"), 0);
+  // And failing again under yet newer stamps is remembered anew.
+  WriteFile("bad.wav", bad);
+  times[1].tv_sec += 1;
+  ASSERT_EQ(utimensat(AT_FDCWD, "bad.wav", times, 0), 0);
+  EXPECT_EQ(ReadSoundFile("bad.wav"), -1);
+  WriteFile("bad.wav", good);
+  ASSERT_EQ(utimensat(AT_FDCWD, "bad.wav", times, 0), 0);
+  EXPECT_EQ(ReadSoundFile("bad.wav"), -1);
 }
 
 // Play type 0 handles window messages while it waits, so these start the whole kit.

@@ -125,6 +125,69 @@ TEST(WaveReader, DecodesIntegerPcm) {
   }
 }
 
+// Writers that cannot seek back leave 0 or 0xFFFFFFFF in the sizes; a file cut short keeps sizes
+// larger than what is left. Either way the bytes that are there play, in whole frames.
+TEST(WaveReader, PlaysTheBytesThereWhenSizesRunPastTheFile) {
+  std::string fmtMono = Chunk("fmt ", FmtBody(1, 1, 8000, 16));
+  std::string fmtStereo = Chunk("fmt ", FmtBody(1, 2, 8000, 16));
+  std::string four = Samples16({100, 200, 300, 400});
+  auto file = [](std::uint32_t riffSize, const std::string& chunks) {
+    return "RIFF" + Le32(riffSize) + "WAVE" + chunks;
+  };
+  auto data = [](std::uint32_t size, const std::string& bytes) {
+    return "data" + Le32(size) + bytes;
+  };
+  // "WAVE", the 24-byte fmt chunk and a data chunk of 8 bytes.
+  constexpr std::uint32_t exact = 4 + 24 + 8 + 8;
+  struct Case {
+    std::string name;
+    std::string file;
+    int channels;
+    std::vector<std::int64_t> values;
+  };
+  const std::vector<Case> cases = {
+      {"riff-size-0", file(0, fmtMono + data(8, four)), 1, {100, 200, 300, 400}},
+      {"riff-size-ffffffff", file(0xFFFFFFFF, fmtMono + data(8, four)), 1, {100, 200, 300, 400}},
+      {"riff-size-just-past-the-file",
+       file(exact + 2, fmtMono + data(8, four)),
+       1,
+       {100, 200, 300, 400}},
+      {"both-sizes-ffffffff",
+       file(0xFFFFFFFF, fmtMono + data(0xFFFFFFFF, four)),
+       1,
+       {100, 200, 300, 400}},
+      {"both-sizes-0", file(0, fmtMono + data(0, four)), 1, {100, 200, 300, 400}},
+      {"data-size-past-the-file", file(exact, fmtMono + data(1000, four)), 1, {100, 200, 300, 400}},
+      {"cut-inside-a-sample",
+       file(exact, fmtMono + data(8, four.substr(0, 7))),
+       1,
+       {100, 200, 300}},
+      {"cut-inside-a-stereo-frame",
+       file(exact + 8, fmtStereo + data(16, Samples16({1, 2, 3, 4, 5}))),
+       2,
+       {1, 2, 3, 4}},
+      {"streamed-stereo-cut-inside-a-frame",
+       file(0xFFFFFFFF, fmtStereo + data(0xFFFFFFFF, Samples16({1, 2, 3}))),
+       2,
+       {1, 2}},
+      {"a-later-chunk-cut-short",
+       file(exact + 100, fmtMono + data(8, four) + "LIST" + Le32(90)),
+       1,
+       {100, 200, 300, 400}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodedPcm pcm;
+    std::string why;
+    std::vector<std::uint8_t> bytes = Bytes(c.file);
+    ASSERT_TRUE(DecodeSound(bytes.data(), bytes.size(), &pcm, &why)) << why;
+    EXPECT_EQ(pcm.format, AUDIO_S16LSB);
+    EXPECT_EQ(pcm.channels, c.channels);
+    EXPECT_EQ(pcm.rate, 8000);
+    EXPECT_EQ(Values(pcm), c.values);
+  }
+}
+
 TEST(WaveReader, DecodesMuLawThroughSdl) {
   // G.711 mu-law: 0xFF is silence, 0x80 and 0x00 the loudest positive and negative codes.
   std::string file = Riff(Chunk("fmt ", FmtBody(7, 1, 8000, 8) + Le16(0)) + Chunk("fact", Le32(3)) +
@@ -136,6 +199,37 @@ TEST(WaveReader, DecodesMuLawThroughSdl) {
   EXPECT_EQ(pcm.format, AUDIO_S16LSB);
   EXPECT_EQ(pcm.rate, 8000);
   EXPECT_EQ(Values(pcm), (std::vector<std::int64_t>{0, 32124, -32124}));
+}
+
+// SDL decodes the other codecs from the file's own sizes; it gets the ones the walk settled on.
+TEST(WaveReader, OtherCodecsPlayTheBytesThereToo) {
+  std::string fmt = Chunk("fmt ", FmtBody(7, 1, 8000, 8) + Le16(0));
+  std::string samples("\xFF\x80\x00", 3);
+  const std::vector<std::int64_t> all = {0, 32124, -32124};
+  struct Case {
+    std::string name;
+    std::string file;
+    std::vector<std::int64_t> values;
+  };
+  const std::vector<Case> cases = {
+      {"both-sizes-ffffffff",
+       "RIFF" + Le32(0xFFFFFFFF) + "WAVE" + fmt + "data" + Le32(0xFFFFFFFF) + samples, all},
+      {"both-sizes-0", "RIFF" + Le32(0) + "WAVE" + fmt + "data" + Le32(0) + samples, all},
+      {"data-size-past-the-file",
+       "RIFF" + Le32(4 + 26 + 8 + 1000) + "WAVE" + fmt + "data" + Le32(1000) + samples, all},
+      {"cut-after-two-samples",
+       "RIFF" + Le32(4 + 26 + 8 + 3) + "WAVE" + fmt + "data" + Le32(3) + samples.substr(0, 2),
+       {0, 32124}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodedPcm pcm;
+    std::string why;
+    std::vector<std::uint8_t> bytes = Bytes(c.file);
+    ASSERT_TRUE(DecodeSound(bytes.data(), bytes.size(), &pcm, &why)) << why;
+    EXPECT_EQ(pcm.format, AUDIO_S16LSB);
+    EXPECT_EQ(Values(pcm), c.values);
+  }
 }
 
 TEST(WaveReader, RefusesHostileFiles) {
