@@ -12,6 +12,7 @@
 #include <string>
 
 #include "picture.h"
+#include "picture_reader.h"
 #include "sjis.h"
 
 namespace {
@@ -58,6 +59,26 @@ struct OpenFile {
   void Close() {
     if (fd >= 0) ::close(fd);
     fd = -1;
+  }
+  // Whether the file's first and last bytes could begin and end a picture of some reader's.
+  bool MayHoldPicture() {
+    std::uint8_t head[PictureHeadBytes] = {};
+    std::uint8_t tail[PictureTailBytes] = {};
+    auto size = static_cast<std::size_t>(stamp.size);
+    std::size_t headSize = std::min(size, sizeof head);
+    std::size_t tailSize = std::min(size, sizeof tail);
+    return ReadAt(head, headSize, 0) && ReadAt(tail, tailSize, size - tailSize) &&
+           MayBePicture(head, headSize, tail, tailSize);
+  }
+  bool ReadAt(std::uint8_t* into, std::size_t count, std::size_t offset) {
+    std::size_t got = 0;
+    while (got < count) {
+      ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
   }
   // The file's bytes up to the size it had when opened (less if it has shrunk since); false on
   // a read error or over the cap. Memory is reserved as the bytes arrive, doubling, so a file
@@ -107,7 +128,9 @@ void ForgetExpired() {
 
 bool ReadPicture(OpenFile& file, Picture& picture) {
   std::vector<std::uint8_t> bytes;
-  return file.ReadAll(bytes) && DecodePicture(bytes.data(), bytes.size(), picture);
+  // A look at both ends first: a file that is no picture is not read whole to find that out.
+  return file.MayHoldPicture() && file.ReadAll(bytes) &&
+         DecodePicture(bytes.data(), bytes.size(), picture);
 }
 
 PictureLoad Remember(const std::string& utf8, const CacheEntry& entry) {

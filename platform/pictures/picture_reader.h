@@ -23,6 +23,13 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Picture& picture);
 // The readers in the kit's order, ending with {nullptr, nullptr}.
 extern const PictureReader PictureReaders[];
 
+// What a file's two ends must hold for any reader to take it: each reader's first test, asked
+// before the whole file is read, so that a large file that is no picture costs a few bytes.
+constexpr std::size_t PictureHeadBytes = 8;   // the longest opening signature, PNG's
+constexpr std::size_t PictureTailBytes = 26;  // the TGA 2.0 footer
+bool MayBePicture(const std::uint8_t* head, std::size_t headSize, const std::uint8_t* tail,
+                  std::size_t tailSize);
+
 // The largest picture a reader will allocate, MaxPicturePixels unless lowered (the fuzzer does,
 // so that its memory limit catches faults rather than legitimately large pictures).
 std::int64_t& PicturePixelCap();

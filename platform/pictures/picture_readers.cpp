@@ -1,10 +1,26 @@
 // The reader table in the kit's order, and the helpers every reader sizes and unpacks with.
+#include <cstring>
+
 #include "picture_reader.h"
 
 const PictureReader PictureReaders[] = {
     {"BMP", DecodeBmp}, {"JPEG", DecodeJpeg}, {"PNG", DecodePng}, {"raw BGRA", DecodeRawBgra},
     {"TGA", DecodeTga}, {"DDS", DecodeDds},   {nullptr, nullptr},
 };
+
+bool MayBePicture(const std::uint8_t* head, std::size_t headSize, const std::uint8_t* tail,
+                  std::size_t tailSize) {
+  auto opens = [&](const char* signature, std::size_t length) {
+    return headSize >= length && std::memcmp(head, signature, length) == 0;
+  };
+  // The readers' own first tests, in their order: BMP, JPEG, PNG, raw BGRA, DDS; TGA at the end.
+  if (opens("BM", 2) || opens("\xFF\xD8\xFF", 3) || opens("\x89PNG\r\n\x1A\n", 8) ||
+      opens("BGRA", 4) || opens("DDS", 3)) {
+    return true;
+  }
+  return tailSize >= PictureTailBytes && Le32(tail) == 0 &&
+         std::memcmp(tail + 8, "TRUEVISION-XFILE.", 18) == 0;
+}
 
 bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture& picture) {
   for (const PictureReader* reader = PictureReaders; reader->decode != nullptr; ++reader) {

@@ -341,6 +341,29 @@ TEST(PictureFile, FilesOverTheSizeCapAreRefusedUnread) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Under the cap, a file whose ends no reader could take is refused after a look at both ends:
+// read whole, this 2 GiB sparse file of zeros would cost 2 GiB of memory and seconds of reading.
+TEST(PictureFile, LargeFilesThatNoReaderCouldTakeAreRefusedUnread) {
+  TempFolder folder;
+  MakeSparse(folder.Utf8("zeros.gf"), off_t{2} << 30);
+  ASSERT_LT(off_t{2} << 30, MaxPictureFileBytes);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::shared_ptr<const Picture> picture;
+        if (LoadPictureFile(folder.Sjis("zeros.gf").c_str(), picture) != PictureLoad::NoReader) {
+          std::_Exit(1);
+        }
+        long peak = PeakResidentKb();
+        if (MemoryIsMeasurable && (peak < 0 || peak > 256 * 1024)) {
+          std::fprintf(stderr, "peak resident %ld kB\n", peak);
+          std::_Exit(1);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // However memory runs out while a picture loads, the load gives a failure, not an exception:
 // here the address space is capped a little above what the process uses, and the picture, a
 // valid 4096 x 4096 raw BGRA file, needs 64 MiB for its bytes and as much again for its pixels.
