@@ -331,12 +331,7 @@ TEST(PictureFile, FilesOverTheSizeCapAreRefusedUnread) {
           std::fprintf(stderr, "pig.gf not read without its companion\n");
           std::_Exit(1);
         }
-        long peak = PeakResidentKb();
-        if (MemoryIsMeasurable && (peak < 0 || peak > 256 * 1024)) {
-          std::fprintf(stderr, "peak resident %ld kB\n", peak);
-          std::_Exit(1);
-        }
-        std::_Exit(0);
+        std::_Exit(PeakMemoryWithinBudget("loading") ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -354,12 +349,7 @@ TEST(PictureFile, LargeFilesThatNoReaderCouldTakeAreRefusedUnread) {
         if (LoadPictureFile(folder.Sjis("zeros.gf").c_str(), picture) != PictureLoad::NoReader) {
           std::_Exit(1);
         }
-        long peak = PeakResidentKb();
-        if (MemoryIsMeasurable && (peak < 0 || peak > 256 * 1024)) {
-          std::fprintf(stderr, "peak resident %ld kB\n", peak);
-          std::_Exit(1);
-        }
-        std::_Exit(0);
+        std::_Exit(PeakMemoryWithinBudget("loading") ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -176,6 +176,13 @@ long PeakResidentKb() {
   return -1;
 }
 
+bool PeakMemoryWithinBudget(const std::string& what) {
+  long peak = PeakResidentKb();
+  if (!MemoryIsMeasurable || (peak >= 0 && peak <= 256 * 1024)) return true;
+  std::fprintf(stderr, "%s: peak resident %ld kB\n", what.c_str(), peak);
+  return false;
+}
+
 void ExpectRefusedBeforeAllocating(const std::vector<std::pair<std::string, Bytes>>& cases) {
   for (const auto& c : cases) ExpectDecodes(c.first, c.second, Refused());
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -187,11 +194,7 @@ void ExpectRefusedBeforeAllocating(const std::vector<std::pair<std::string, Byte
             std::fprintf(stderr, "%s: accepted\n", c.first.c_str());
             std::_Exit(1);
           }
-          long peak = PeakResidentKb();
-          if (MemoryIsMeasurable && (peak < 0 || peak > 256 * 1024)) {
-            std::fprintf(stderr, "%s: peak resident %ld kB\n", c.first.c_str(), peak);
-            std::_Exit(1);
-          }
+          if (!PeakMemoryWithinBudget(c.first)) std::_Exit(1);
         }
         std::_Exit(0);
       },

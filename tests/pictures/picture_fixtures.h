@@ -129,6 +129,9 @@ Bytes MakeCmykJpeg(int width, int height);
 void ExpectRefusedBeforeAllocating(const std::vector<std::pair<std::string, Bytes>>& cases);
 // The peak resident memory of this process in kilobytes (VmHWM); -1 when unreadable.
 long PeakResidentKb();
+// Whether this process's peak resident memory stayed under 256 MiB (always, under
+// AddressSanitizer); when not, says so on stderr after `what`.
+bool PeakMemoryWithinBudget(const std::string& what);
 
 // PNG chunk CRC, for fixtures whose chunks are patched after libpng wrote them.
 std::uint32_t PngCrc(const std::uint8_t* data, std::size_t size);
