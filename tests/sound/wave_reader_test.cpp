@@ -19,6 +19,12 @@ std::vector<std::int64_t> Values(const DecodedPcm& pcm) {
   return values;
 }
 
+// The file through the sound readers, as the kit hands them a file's bytes.
+bool Decode(const std::string& file, DecodedPcm* pcm, std::string* why) {
+  std::vector<std::uint8_t> bytes = Bytes(file);
+  return DecodeSound(bytes.data(), bytes.size(), pcm, why);
+}
+
 std::string Extensible(unsigned channels, std::uint32_t rate, unsigned bits) {
   std::string guidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
   return FmtBody(0xFFFE, channels, rate, bits) + Le16(22) + Le16(bits) + Le32(3) + Le16(1) +
@@ -115,8 +121,7 @@ TEST(WaveReader, DecodesIntegerPcm) {
     SCOPED_TRACE(c.name);
     DecodedPcm pcm;
     std::string why;
-    std::vector<std::uint8_t> bytes = Bytes(c.file);
-    ASSERT_TRUE(DecodeSound(bytes.data(), bytes.size(), &pcm, &why)) << why;
+    ASSERT_TRUE(Decode(c.file, &pcm, &why)) << why;
     EXPECT_EQ(pcm.format, c.format);
     EXPECT_EQ(pcm.channels, c.channels);
     EXPECT_EQ(pcm.rate, c.rate);
@@ -179,8 +184,7 @@ TEST(WaveReader, PlaysTheBytesThereWhenSizesRunPastTheFile) {
     SCOPED_TRACE(c.name);
     DecodedPcm pcm;
     std::string why;
-    std::vector<std::uint8_t> bytes = Bytes(c.file);
-    ASSERT_TRUE(DecodeSound(bytes.data(), bytes.size(), &pcm, &why)) << why;
+    ASSERT_TRUE(Decode(c.file, &pcm, &why)) << why;
     EXPECT_EQ(pcm.format, AUDIO_S16LSB);
     EXPECT_EQ(pcm.channels, c.channels);
     EXPECT_EQ(pcm.rate, 8000);
@@ -194,8 +198,7 @@ TEST(WaveReader, DecodesMuLawThroughSdl) {
                           Chunk("data", std::string("\xFF\x80\x00", 3)));
   DecodedPcm pcm;
   std::string why;
-  std::vector<std::uint8_t> bytes = Bytes(file);
-  ASSERT_TRUE(DecodeSound(bytes.data(), bytes.size(), &pcm, &why)) << why;
+  ASSERT_TRUE(Decode(file, &pcm, &why)) << why;
   EXPECT_EQ(pcm.format, AUDIO_S16LSB);
   EXPECT_EQ(pcm.rate, 8000);
   EXPECT_EQ(Values(pcm), (std::vector<std::int64_t>{0, 32124, -32124}));
@@ -225,8 +228,7 @@ TEST(WaveReader, OtherCodecsPlayTheBytesThereToo) {
     SCOPED_TRACE(c.name);
     DecodedPcm pcm;
     std::string why;
-    std::vector<std::uint8_t> bytes = Bytes(c.file);
-    ASSERT_TRUE(DecodeSound(bytes.data(), bytes.size(), &pcm, &why)) << why;
+    ASSERT_TRUE(Decode(c.file, &pcm, &why)) << why;
     EXPECT_EQ(pcm.format, AUDIO_S16LSB);
     EXPECT_EQ(Values(pcm), c.values);
   }
@@ -236,8 +238,7 @@ TEST(WaveReader, RefusesHostileFiles) {
   for (const NamedFile& f : HostileSoundFiles()) {
     DecodedPcm pcm;
     std::string why;
-    std::vector<std::uint8_t> bytes = Bytes(f.bytes);
-    EXPECT_FALSE(DecodeSound(bytes.data(), bytes.size(), &pcm, &why))
+    EXPECT_FALSE(Decode(f.bytes, &pcm, &why))
         << f.name << ": expected a refusal, got " << FrameCount(pcm) << " frames";
     EXPECT_FALSE(why.empty()) << f.name;
   }
