@@ -232,3 +232,5 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& picture) {
   if (bmp.compression == Rle8 || bmp.compression == Rle4) return DecodeRle(bmp, picture);
   return DecodePlain(bmp, picture);
 }
+
+bool ExtentBmp(ByteWindow& file, std::uint64_t& end) { return OpensWith(file, "BM", 2, end); }

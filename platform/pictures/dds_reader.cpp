@@ -61,3 +61,5 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Picture& picture) {
   }
   return true;
 }
+
+bool ExtentDds(ByteWindow& file, std::uint64_t& end) { return OpensWith(file, "DDS", 3, end); }

@@ -187,3 +187,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Picture& picture) {
   }
   return true;
 }
+
+bool ExtentJpeg(ByteWindow& file, std::uint64_t& end) {
+  return OpensWith(file, "\xFF\xD8\xFF", 3, end);
+}

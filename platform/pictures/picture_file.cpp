@@ -34,10 +34,13 @@ struct OpenFile {
   int fd = -1;
   FileStamp stamp;
   explicit OpenFile(const std::string& utf8Path) {
-    // Not blocking, so that a FIFO under the name cannot hold the game at the open; anything
-    // but a regular file (FIFO, device, folder, socket) counts as no file at all.
-    fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Anything but a regular file (FIFO, device, folder, socket) counts as no file at all, and
+    // is looked at before it is opened: opening a FIFO releases a writer blocked on it, and
+    // opening some devices does something. Not blocking either, so that a FIFO put in place
+    // between the look and the open cannot hold the game there.
     struct stat st;
+    if (::stat(utf8Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       Close();
       return;
@@ -60,57 +63,19 @@ struct OpenFile {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  // Whether the file's first and last bytes could begin and end a picture of some reader's.
-  bool MayHoldPicture() {
-    std::uint8_t head[PictureHeadBytes] = {};
-    std::uint8_t tail[PictureTailBytes] = {};
-    auto size = static_cast<std::size_t>(stamp.size);
-    std::size_t headSize = std::min(size, sizeof head);
-    std::size_t tailSize = std::min(size, sizeof tail);
-    return ReadAt(head, headSize, 0) && ReadAt(tail, tailSize, size - tailSize) &&
-           MayBePicture(head, headSize, tail, tailSize);
-  }
-  bool ReadAt(std::uint8_t* into, std::size_t count, std::size_t offset) {
-    std::size_t got = 0;
-    while (got < count) {
-      ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-  // The file's bytes up to the size it had when opened (less if it has shrunk since); false on
-  // a read error or over the cap. Memory is reserved as the bytes arrive, doubling, so a file
-  // whose size says more than it holds costs no more than what it holds.
-  bool ReadAll(std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    if (stamp.size > MaxPictureFileBytes) return false;
-    const auto size = static_cast<std::size_t>(stamp.size);
-    const std::size_t firstReserve = std::size_t{1} << 20;
-    std::uint8_t buffer[65536];
-    while (bytes.size() < size) {
-      ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, size - bytes.size()));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) break;
-      if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(n)) {
-        bytes.reserve(std::min(size, std::max(firstReserve, 2 * bytes.capacity())));
-      }
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    return true;
-  }
 };
 
 // A failure is remembered as well as a success, so that a bad file loaded a hundred times is
-// decoded once; it stays while the stamps match, one entry a path. Running out of memory is not
-// remembered, as it says more about the moment than about the file.
+// decoded once; it stays while the stamps match, one entry a path. So is a companion that no
+// reader takes: every set-up loads the pictures anew once the last game's graphics are gone,
+// and it would otherwise be read again each time. Running out of memory is not remembered, as
+// it says more about the moment than about the file.
 struct CacheEntry {
   FileStamp picture;
   FileStamp companion;
   std::weak_ptr<const Picture> decoded;
   PictureLoad failure = PictureLoad::Ok;
+  bool companionRefused = false;
 };
 
 std::map<std::string, CacheEntry>& Cache() {
@@ -121,16 +86,19 @@ std::map<std::string, CacheEntry>& Cache() {
 void ForgetExpired() {
   auto& cache = Cache();
   for (auto it = cache.begin(); it != cache.end();) {
-    bool gone = it->second.failure == PictureLoad::Ok && it->second.decoded.expired();
+    const CacheEntry& entry = it->second;
+    bool gone =
+        entry.failure == PictureLoad::Ok && !entry.companionRefused && entry.decoded.expired();
     it = gone ? cache.erase(it) : std::next(it);
   }
 }
 
+// Each reader reads only as far as its format's structure reaches, so a file is never read
+// whole to find out that it is no picture.
 bool ReadPicture(OpenFile& file, Picture& picture) {
-  std::vector<std::uint8_t> bytes;
-  // A look at both ends first: a file that is no picture is not read whole to find that out.
-  return file.MayHoldPicture() && file.ReadAll(bytes) &&
-         DecodePicture(bytes.data(), bytes.size(), picture);
+  if (file.stamp.size > MaxPictureFileBytes) return false;
+  ByteWindow bytes(file.fd, static_cast<std::uint64_t>(file.stamp.size));
+  return ReadPictureFrom(bytes, picture);
 }
 
 PictureLoad Remember(const std::string& utf8, const CacheEntry& entry) {
@@ -146,14 +114,15 @@ PictureLoad Load(const char* sjisPath, std::shared_ptr<const Picture>& picture) 
   if (!file.stamp.open) return PictureLoad::CannotOpen;
   OpenFile companionFile(SjisToUtf8(CompanionPath(sjis)));
 
+  CacheEntry entry{file.stamp, companionFile.stamp, {}, PictureLoad::Ok, false};
   auto cached = Cache().find(utf8);
   if (cached != Cache().end() && cached->second.picture == file.stamp &&
       cached->second.companion == companionFile.stamp) {
     if (cached->second.failure != PictureLoad::Ok) return cached->second.failure;
     picture = cached->second.decoded.lock();
     if (picture) return PictureLoad::Ok;
+    entry.companionRefused = cached->second.companionRefused;
   }
-  CacheEntry entry{file.stamp, companionFile.stamp, {}, PictureLoad::Ok};
 
   auto decoded = std::make_shared<Picture>();
   if (!ReadPicture(file, *decoded)) {
@@ -161,7 +130,12 @@ PictureLoad Load(const char* sjisPath, std::shared_ptr<const Picture>& picture) 
     return Remember(utf8, entry);
   }
   Picture companion;
-  if (companionFile.stamp.open && ReadPicture(companionFile, companion)) {
+  bool companionRead = false;
+  if (companionFile.stamp.open && !entry.companionRefused) {
+    companionRead = ReadPicture(companionFile, companion);
+    entry.companionRefused = !companionRead;
+  }
+  if (companionRead) {
     if (companion.width != decoded->width || companion.height != decoded->height) {
       entry.failure = PictureLoad::CompanionSize;
       return Remember(utf8, entry);

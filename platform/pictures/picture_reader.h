@@ -4,14 +4,30 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "byte_window.h"
 #include "picture.h"
 
-// A reader looks at the bytes from the first one; it gives false (and may leave the picture in
-// any state) when the data is not its format or is damaged, and the next reader is tried.
+// A reader is asked two things, each from the file's first byte. First how far its format's own
+// structure reaches into the file: false as soon as the bytes break that structure (a signature
+// followed by nothing is refused after a few bytes), else `end`, at most the file's size, the
+// bytes its picture takes (the file's size when the structure runs past the file's end, so that
+// the decoder judges a cut file as it always has). Nothing past `end` is read. Then it decodes
+// those first `end` bytes: false (the picture left in any state) when they are not its format
+// or are damaged, and the next reader is tried. A decode over the first `end` bytes accepts
+// exactly what it would over the whole file, with the same pixels; a library that runs out of
+// memory throws std::bad_alloc rather than giving false, so that it is not taken for a bad file.
 struct PictureReader {
   const char* name;
+  bool (*extent)(ByteWindow& file, std::uint64_t& end);
   bool (*decode)(const std::uint8_t* data, std::size_t size, Picture& picture);
 };
+
+bool ExtentBmp(ByteWindow& file, std::uint64_t& end);
+bool ExtentJpeg(ByteWindow& file, std::uint64_t& end);
+bool ExtentPng(ByteWindow& file, std::uint64_t& end);
+bool ExtentRawBgra(ByteWindow& file, std::uint64_t& end);
+bool ExtentTga(ByteWindow& file, std::uint64_t& end);
+bool ExtentDds(ByteWindow& file, std::uint64_t& end);
 
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& picture);
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Picture& picture);
@@ -20,15 +36,16 @@ bool DecodeRawBgra(const std::uint8_t* data, std::size_t size, Picture& picture)
 bool DecodeTga(const std::uint8_t* data, std::size_t size, Picture& picture);
 bool DecodeDds(const std::uint8_t* data, std::size_t size, Picture& picture);
 
-// The readers in the kit's order, ending with {nullptr, nullptr}.
+// The readers in the kit's order, ending with {nullptr, nullptr, nullptr}.
 extern const PictureReader PictureReaders[];
 
-// What a file's two ends must hold for any reader to take it: each reader's first test, asked
-// before the whole file is read, so that a large file that is no picture costs a few bytes.
-constexpr std::size_t PictureHeadBytes = 8;   // the longest opening signature, PNG's
-constexpr std::size_t PictureTailBytes = 26;  // the TGA 2.0 footer
-bool MayBePicture(const std::uint8_t* head, std::size_t headSize, const std::uint8_t* tail,
-                  std::size_t tailSize);
+// The readers in order over a file or buffer: each reader's extent, then its decode of that
+// many bytes; false when none accepts. May throw std::bad_alloc.
+bool ReadPictureFrom(ByteWindow& file, Picture& picture);
+
+// A signature at the start: the stand-in extent of a format whose structure is not walked,
+// which then reads the whole file.
+bool OpensWith(ByteWindow& file, const char* signature, std::size_t length, std::uint64_t& end);
 
 // The largest picture a reader will allocate, MaxPicturePixels unless lowered (the fuzzer does,
 // so that its memory limit catches faults rather than legitimately large pictures).

@@ -4,34 +4,38 @@
 #include "picture_reader.h"
 
 const PictureReader PictureReaders[] = {
-    {"BMP", DecodeBmp}, {"JPEG", DecodeJpeg}, {"PNG", DecodePng}, {"raw BGRA", DecodeRawBgra},
-    {"TGA", DecodeTga}, {"DDS", DecodeDds},   {nullptr, nullptr},
+    {"BMP", ExtentBmp, DecodeBmp}, {"JPEG", ExtentJpeg, DecodeJpeg},
+    {"PNG", ExtentPng, DecodePng}, {"raw BGRA", ExtentRawBgra, DecodeRawBgra},
+    {"TGA", ExtentTga, DecodeTga}, {"DDS", ExtentDds, DecodeDds},
+    {nullptr, nullptr, nullptr},
 };
 
-bool MayBePicture(const std::uint8_t* head, std::size_t headSize, const std::uint8_t* tail,
-                  std::size_t tailSize) {
-  auto opens = [&](const char* signature, std::size_t length) {
-    return headSize >= length && std::memcmp(head, signature, length) == 0;
-  };
-  // The readers' own first tests, in their order: BMP, JPEG, PNG, raw BGRA, DDS; TGA at the end.
-  if (opens("BM", 2) || opens("\xFF\xD8\xFF", 3) || opens("\x89PNG\r\n\x1A\n", 8) ||
-      opens("BGRA", 4) || opens("DDS", 3)) {
-    return true;
-  }
-  return tailSize >= PictureTailBytes && Le32(tail) == 0 &&
-         std::memcmp(tail + 8, "TRUEVISION-XFILE.", 18) == 0;
+bool OpensWith(ByteWindow& file, const char* signature, std::size_t length, std::uint64_t& end) {
+  const std::uint8_t* head = file.At(0, length);
+  if (head == nullptr || std::memcmp(head, signature, length) != 0) return false;
+  end = file.Size();
+  return true;
 }
 
-bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture& picture) {
+bool ReadPictureFrom(ByteWindow& file, Picture& picture) {
   for (const PictureReader* reader = PictureReaders; reader->decode != nullptr; ++reader) {
+    std::uint64_t end = 0;
+    if (!reader->extent(file, end) || end > file.Size()) continue;
+    const std::uint8_t* data = file.Prefix(end);
+    if (data == nullptr) continue;
     Picture attempt;
-    if (reader->decode(data, size, attempt)) {
+    if (reader->decode(data, static_cast<std::size_t>(end), attempt)) {
       picture = std::move(attempt);
       return true;
     }
   }
   picture = Picture();
   return false;
+}
+
+bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture& picture) {
+  ByteWindow bytes(data, size);
+  return ReadPictureFrom(bytes, picture);
 }
 
 std::int64_t& PicturePixelCap() {

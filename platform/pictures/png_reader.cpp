@@ -85,3 +85,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Picture& picture) {
   }
   return true;
 }
+
+bool ExtentPng(ByteWindow& file, std::uint64_t& end) {
+  return OpensWith(file, "\x89PNG\r\n\x1A\n", 8, end);
+}

@@ -29,3 +29,5 @@ bool DecodeRawBgra(const std::uint8_t* data, std::size_t size, Picture& picture)
   }
   return true;
 }
+
+bool ExtentRawBgra(ByteWindow& file, std::uint64_t& end) { return OpensWith(file, "BGRA", 4, end); }

@@ -110,3 +110,14 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Picture& picture) {
   }
   return true;
 }
+
+bool ExtentTga(ByteWindow& file, std::uint64_t& end) {
+  const std::uint8_t* footer =
+      file.Size() < FooterSize ? nullptr : file.At(file.Size() - FooterSize, FooterSize);
+  if (footer == nullptr || Le32(footer) != 0 ||
+      std::memcmp(footer + 8, "TRUEVISION-XFILE.", 18) != 0) {
+    return false;
+  }
+  end = file.Size();
+  return true;
+}
