@@ -1,5 +1,6 @@
-// libFuzzer target: every picture reader over the input, then the file loader over a picture and
-// its "_a" companion, split at a marker line in the input.
+// libFuzzer target: every picture reader over the input, read as far as its structure reaches and
+// read whole, which must agree; then the file loader over a picture and its "_a" companion,
+// split at a marker line in the input.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -41,6 +42,16 @@ std::string Folder() {
   return folder;
 }
 
+// The readers in order, each over the whole input: what reading only as far as a format's
+// structure reaches must agree with.
+bool DecodeWhole(const std::uint8_t* data, std::size_t size, Picture& picture) {
+  for (const PictureReader* reader = PictureReaders; reader->decode != nullptr; ++reader) {
+    picture = Picture();
+    if (reader->decode(data, size, picture)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,10 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PicturePixelCap() = 2048 * 2048;
 
   Picture picture;
-  if (DecodePicture(data, size, picture)) {
-    if (picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
-      std::abort();
-    }
+  bool accepted = DecodePicture(data, size, picture);
+  if (accepted &&
+      picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
+    std::abort();
+  }
+  Picture whole;
+  bool wholeAccepted = DecodeWhole(data, size, whole);
+  bool samePicture = whole.width == picture.width && whole.height == picture.height &&
+                     whole.hasAlpha == picture.hasAlpha && whole.pixels == picture.pixels;
+  if (wholeAccepted != accepted || (accepted && !samePicture)) {
+    std::fprintf(stderr, "read to its structure's end %s, read whole %s%s\n",
+                 accepted ? "accepted" : "refused", wholeAccepted ? "accepted" : "refused",
+                 accepted && wholeAccepted ? ", pictures differ" : "");
+    std::abort();
   }
 
   const std::uint8_t* end = data + size;

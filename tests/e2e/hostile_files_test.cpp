@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 
@@ -28,6 +29,13 @@ std::string RunOutRleBomb() {
   return "BM" + Le32(62) + Le32(0) + Le32(14 + 40 + 4) + info + palette + runs;
 }
 
+long PeakResidentKbOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
 bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
 // 100 GiB with no blocks on disk.
@@ -47,6 +55,23 @@ bool MakeRleBomb(const std::string& path) {
   return std::fclose(file) == 0 && written;
 }
 
+// 2.3 GB with no blocks on disk but a format's signature at its start, or a footer at its end.
+std::function<bool(const std::string&)> SignatureThenNothing(std::string signature,
+                                                             bool atTheEnd = false) {
+  return [signature, atTheEnd](const std::string& path) {
+    const off_t size = 2300000000;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    off_t at = atTheEnd ? size - static_cast<off_t>(signature.size()) : 0;
+    bool made = ftruncate(fd, size) == 0 && pwrite(fd, signature.data(), signature.size(), at) ==
+                                                static_cast<ssize_t>(signature.size());
+    close(fd);
+    return made;
+  };
+}
+
+const std::string TgaFooter = std::string(8, '\0') + "TRUEVISION-XFILE." + std::string(1, '\0');
+
 struct HostileCase {
   const char* name;  // the test's name
   const char* file;  // put in place of (or beside) the game's own, UTF-8
@@ -62,6 +87,12 @@ const HostileCase Cases[] = {
     {"SparseGiantAsAPicture", "RANK.gf", MakeSparseGiant},
     {"RunOutRleBombAsAPicture", "豚歩き.gf", MakeRleBomb},
     {"FifoAsASound", "buhii.sf", MakeFifo},
+    {"BmpSignatureThenNothingAsAPicture", "RANK.gf", SignatureThenNothing("BM")},
+    {"BmpSignatureThenNothingAsACompanion", "RANK_a.gf", SignatureThenNothing("BM"), false},
+    {"PngSignatureThenNothing", "タイトル.gf", SignatureThenNothing("\x89PNG\r\n\x1A\n")},
+    {"JpegSignatureThenNothing", "チーズ.gf", SignatureThenNothing("\xFF\xD8\xFF")},
+    {"NothingThenATgaFooter", "フェアリー.gf", SignatureThenNothing(TgaFooter, true)},
+    {"DdsSignatureThenNothing", "ハンマー.gf", SignatureThenNothing("DDS ")},
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
@@ -86,6 +117,12 @@ TEST_P(HostileFile, TitleWithinTheBoundThenEscapeQuitsAndTheLogNamesIt) {
   ASSERT_NE(window, 0u) << "no title after " << seconds << " s";
   std::printf("%s: title after %.2f s\n", c.name, seconds);
   RecordProperty("seconds_to_title", std::to_string(seconds));
+  // The set-up is over once the title shows, so its peak is the game's peak so far; a file read
+  // whole would show here at its size.
+  long peakKb = PeakResidentKbOf(run.process.pid);
+  std::printf("%s: peak resident %ld kB\n", c.name, peakKb);
+  EXPECT_GT(peakKb, 0);
+  EXPECT_LT(peakKb, 300 * 1024) << "kB";
 
   PressEscape(server);
   ExpectExitCode(run, 0);

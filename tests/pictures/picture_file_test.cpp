@@ -437,3 +437,124 @@ TEST(PictureFile, AFailedDecodeIsRememberedWhileItsFilesStayTheSame) {
   ASSERT_EQ(PictureLoad::Ok, LoadPictureFile(cow.c_str(), picture));
   EXPECT_EQ(0x1100FF00u, picture->pixels[0]);
 }
+
+namespace {
+
+// What this process has read from files so far, by the kernel's count of its read calls.
+long long BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  for (std::string line; std::getline(io, line);)
+    if (line.compare(0, 6, "rchar:") == 0) return std::stoll(line.substr(6));
+  return -1;
+}
+
+// Starts the peak resident memory afresh from what is resident now.
+bool ResetPeakMemory() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+  return static_cast<bool>(refs.flush());
+}
+
+}  // namespace
+
+// A format's signature followed by nothing, 2.3 GB of it without a block on the disk: each reader
+// reads only as far as its format's structure reaches, so each file is refused after a few KiB,
+// as a picture and as a companion (which then counts as missing), with no memory to speak of.
+// Read whole, each cost over a gigabyte and many seconds.
+TEST(PictureFile, ASignatureFollowedByNothingIsRefusedAfterAFewKilobytes) {
+  Bytes tgaFooter(8, 0);
+  PutText(tgaFooter, "TRUEVISION-XFILE.");
+  tgaFooter.push_back(0);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool atTheEnd;
+  };
+  const Case cases[] = {
+      {"BMP", {'B', 'M'}, false},
+      {"JPEG", {0xFF, 0xD8, 0xFF}, false},
+      {"PNG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, false},
+      {"raw BGRA", {'B', 'G', 'R', 'A'}, false},
+      {"TGA footer", tgaFooter, true},
+      {"DDS", {'D', 'D', 'S', ' '}, false},
+  };
+  const off_t size = 2300000000;
+  ASSERT_LT(size, MaxPictureFileBytes);
+  TempFolder folder;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string n = std::to_string(i);
+    for (std::string name : {"pig" + n + ".gf", "cow" + n + "_a.gf"}) {
+      MakeSparse(folder.Utf8(name), size);
+      int fd = open(folder.Utf8(name).c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      const Bytes& b = cases[i].bytes;
+      off_t at = cases[i].atTheEnd ? size - static_cast<off_t>(b.size()) : 0;
+      ASSERT_EQ(static_cast<ssize_t>(b.size()), pwrite(fd, b.data(), b.size(), at));
+      close(fd);
+    }
+    folder.Write("cow" + n + ".gf", OpaquePicture());
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        bool ok = true;
+        long baseKb = ResidentKb();
+        if (!ResetPeakMemory() || baseKb < 0) std::_Exit(2);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+          std::string n = std::to_string(i);
+          std::shared_ptr<const Picture> picture;
+          long long before = BytesReadSoFar();
+          auto start = std::chrono::steady_clock::now();
+          PictureLoad alone = LoadPictureFile(folder.Sjis("pig" + n + ".gf").c_str(), picture);
+          PictureLoad beside = LoadPictureFile(folder.Sjis("cow" + n + ".gf").c_str(), picture);
+          double seconds =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          long long read = BytesReadSoFar() - before;
+          std::fprintf(stderr, "%s: read %lld bytes in %.3f s\n", cases[i].name, read, seconds);
+          if (alone != PictureLoad::NoReader || beside != PictureLoad::Ok || picture->hasAlpha) {
+            std::fprintf(stderr, "%s: want NoReader alone and Ok beside, got %s and %s\n",
+                         cases[i].name, LoadName(alone), LoadName(beside));
+            ok = false;
+          }
+          if (read < 0 || read > (1 << 20)) {
+            std::fprintf(stderr, "%s: read %lld bytes, want at most 1 MiB\n", cases[i].name, read);
+            ok = false;
+          }
+        }
+        long grownKb = PeakResidentKb() - baseKb;
+        if (MemoryIsMeasurable && grownKb > 64 * 1024) {
+          std::fprintf(stderr, "peak resident memory grew by %ld kB\n", grownKb);
+          ok = false;
+        }
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Every set-up loads the pictures anew once the last game's graphics are gone; a companion that
+// no reader takes is remembered with the picture, so it is not read again at each set-up. After
+// the first load its contents turn into a good companion with the same stamps: the next two
+// set-ups still make the picture without it, which shows none read it. A new time reads it.
+TEST(PictureFile, ACompanionNoReaderTakesIsReadOncePerChangeOfTheFiles) {
+  TempFolder folder;
+  folder.Write("pig.gf", OpaquePicture());
+  Bytes good = GreyCompanion();
+  Bytes bad = good;
+  bad[0] = 'X';
+  folder.Write("pig_a.gf", bad);
+  std::string path = folder.Sjis("pig.gf");
+  for (int setUp = 1; setUp <= 3; ++setUp) {
+    std::shared_ptr<const Picture> picture;
+    ASSERT_EQ(PictureLoad::Ok, LoadPictureFile(path.c_str(), picture)) << "set-up " << setUp;
+    EXPECT_FALSE(picture->hasAlpha) << "set-up " << setUp;
+    if (setUp == 1) ReplaceKeepingStamps(folder.Utf8("pig_a.gf"), good);
+  }
+  struct stat before;
+  ASSERT_EQ(0, stat(folder.Utf8("pig_a.gf").c_str(), &before));
+  struct timespec later[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  later[1].tv_sec += 1;
+  ASSERT_EQ(0, utimensat(AT_FDCWD, folder.Utf8("pig_a.gf").c_str(), later, 0));
+  std::shared_ptr<const Picture> picture;
+  ASSERT_EQ(PictureLoad::Ok, LoadPictureFile(path.c_str(), picture));
+  EXPECT_EQ(0x1100FF00u, picture->pixels[0]);
+}
