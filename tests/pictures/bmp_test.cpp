@@ -1,5 +1,5 @@
-// The BMP reader over bitmaps built byte by byte: every depth and header, RLE, hostile files,
-// and how far into a file its structure reaches.
+// The BMP reader over bitmaps built byte by byte and one ImageMagick wrote: every depth and
+// header, RLE, hostile files, and how far into a file its structure reaches.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -194,8 +194,6 @@ BmpSpec Rle8EndingAtTheLastEndOfLine() { return Rle(3, 2, 8, {3, 1, 0, 0, 4, 2, 
 }  // namespace
 
 TEST(BmpReader, DecodesEveryDepthAndHeader) {
-  BmpSpec core = WithPalette(Spec(2, 1, 8, {1, 0, 0, 0}), {0x123456, 0x00FF00});
-  core.infoSize = 12;
   struct Case {
     const char* name;
     BmpSpec spec;
@@ -214,7 +212,9 @@ TEST(BmpReader, DecodesEveryDepthAndHeader) {
        Pixels(3, 1, false, {0xFF0000FF, 0xFF000000, 0xFF00FF00})},
       {"8-bit", WithPalette(Spec(2, 1, 8, {1, 0, 0, 0}), {0x123456, 0x00FF00}, 2),
        Pixels(2, 1, false, {0xFF00FF00, 0xFF123456})},
-      {"8-bit core header, 3-byte palette", core, Pixels(2, 1, false, {0xFF00FF00, 0xFF123456})},
+      {"8-bit core header, 3-byte palette",
+       WithPalette(Core(2, 1, 8, {1, 0, 0, 0}), {0x123456, 0x00FF00}),
+       Pixels(2, 1, false, {0xFF00FF00, 0xFF123456})},
       {"24-bit core header, rows padded", Core(3, 2, 24, Rgb3x2),
        Pixels(3, 2, false,
               {0xFFFFFFFF, 0xFF000000, 0xFF123456, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF})},
@@ -300,8 +300,8 @@ TEST(BmpReader, RunsPastTheRowsEdgeKeepWhatFits) {
 }
 
 // ImageMagick writes 8-bit palette pictures as RLE8 with runs over the whole padded row: 640
-// pixels a row for this one, 637 wide, the 3 past the edge of palette entry 0, a near-black that
-// the picture's last columns do not have. Its own reading of the file is the expected picture.
+// pixels a row for this one, 637 wide, the 3 past the edge of palette entry 0. Its own reading of
+// the file, its colours changing along the rows and down the columns, is the expected picture.
 TEST(BmpReader, ReadsImageMagicksRle8AsImageMagickDoes) {
   Bytes bmp = ReadFixture("bmp_rle8_637_imagemagick.bmp");
   Bytes rgb = ReadFixture("bmp_rle8_637_imagemagick.rgb");
