@@ -1,6 +1,6 @@
 // Windows bitmaps: core, info and V2 to V5 headers; 1, 4, 8 bits with a palette, 16 and 32 bits
 // with default or given channel masks, 24 bits; bottom-up and top-down; RLE4 and RLE8.
-#include <cstring>
+#include <algorithm>
 
 #include "picture_reader.h"
 
@@ -9,10 +9,13 @@ namespace {
 enum : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
 
 const std::size_t FileHeaderSize = 14;
+// The headers read nothing past the longest info header and a full palette of 4-byte entries,
+// so that the extent fetches only these before it knows where the pixels lie.
+const std::size_t HeaderSpan = FileHeaderSize + 124 + 256 * 4;
 
 struct Bmp {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
+  const std::uint8_t* data = nullptr;  // the whole file, once it is decoded
+  std::uint64_t size = 0;
   std::int64_t width = 0;
   std::int64_t height = 0;  // rows, positive
   bool topDown = false;
@@ -48,9 +51,10 @@ void DefaultMasks(Bmp& bmp) {
   }
 }
 
-bool ReadHeader(const std::uint8_t* data, std::size_t size, Bmp& bmp) {
+// `data` holds the file's first HeaderSpan bytes, or all of them when it is shorter; `size` is
+// the whole file's.
+bool ReadHeader(const std::uint8_t* data, std::uint64_t size, Bmp& bmp) {
   if (size < FileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') return false;
-  bmp.data = data;
   bmp.size = size;
   std::uint32_t pixelOffset = Le32(data + 10);
   const std::uint8_t* info = data + FileHeaderSize;
@@ -90,7 +94,7 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, Bmp& bmp) {
       }
       break;
     case 24:
-      if (core || bmp.compression != Rgb) return false;
+      if (bmp.compression != Rgb) return false;
       break;
     case 16:
     case 32: {
@@ -128,7 +132,7 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, Bmp& bmp) {
     if (declared > 256) return false;
     // Only entries before the pixels count; an index past them is refused when it turns up.
     std::size_t available = (pixelOffset - headerEnd) / entrySize;
-    std::size_t count = declared < available ? declared : available;
+    std::size_t count = std::min<std::size_t>(declared, available);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint8_t* e = data + headerEnd + i * entrySize;
       bmp.palette.push_back(Argb(0xFF, e[2], e[1], e[0]));
@@ -142,12 +146,19 @@ std::uint32_t* Row(const Bmp& bmp, Picture& picture, std::int64_t storedRow) {
   return picture.pixels.data() + y * bmp.width;
 }
 
+// Rows padded to whole 4-byte words; the sides are positive.
+std::uint64_t Stride(const Bmp& bmp) {
+  return (static_cast<std::uint64_t>(bmp.width) * bmp.bits + 31) / 32 * 4;
+}
+
+bool AllRowsThere(const Bmp& bmp) {
+  return static_cast<std::uint64_t>(bmp.height) <= (bmp.size - bmp.pixelOffset) / Stride(bmp);
+}
+
 bool DecodePlain(const Bmp& bmp, Picture& picture) {
-  if (bmp.width <= 0 || bmp.height <= 0) return false;
-  const std::uint64_t stride = (static_cast<std::uint64_t>(bmp.width) * bmp.bits + 31) / 32 * 4;
-  const std::uint64_t available = bmp.size - bmp.pixelOffset;
-  if (stride == 0 || static_cast<std::uint64_t>(bmp.height) > available / stride) return false;
+  if (bmp.width <= 0 || bmp.height <= 0 || !AllRowsThere(bmp)) return false;
   if (!StartPicture(bmp.width, bmp.height, bmp.alpha, picture)) return false;
+  const std::uint64_t stride = Stride(bmp);
   for (std::int64_t r = 0; r < bmp.height; ++r) {
     const std::uint8_t* src = bmp.data + bmp.pixelOffset + r * stride;
     std::uint32_t* out = Row(bmp, picture, r);
@@ -171,66 +182,104 @@ bool DecodePlain(const Bmp& bmp, Picture& picture) {
   return true;
 }
 
-// Runs, deltas and absolute stretches that would leave their row or the image are faults, and so
-// is data that ends before the end-of-bitmap mark. Pixels the stream skips stay opaque black.
+// Runs and absolute stretches that pass the row's right edge keep the pixels that fit and drop
+// the rest: everyday encoders run on over the row's padding. Pixels past the last row, deltas
+// that would leave the row or the image, and end-of-lines past the last row are faults. The
+// stream ends at its end-of-bitmap mark, or runs out once its last row is done (some encoders
+// stop at the last end-of-line); `end` is then where it ended. Pixels it skips stay opaque black.
 // Without a picture the runs are only checked, so that a few bytes claiming a huge bitmap are
-// refused before its pixels are allocated; a stream that passes cannot fail the second walk.
-bool WalkRle(const Bmp& bmp, Picture* picture) {
-  const std::uint8_t* p = bmp.data + bmp.pixelOffset;
-  const std::uint8_t* end = bmp.data + bmp.size;
+// refused before its pixels are allocated, and so that the extent walks the file's own bytes
+// by the same rules; a stream that passes cannot fail the second walk.
+bool WalkRle(const Bmp& bmp, ByteWindow& bytes, Picture* picture, std::uint64_t& end) {
   const bool four = bmp.compression == Rle4;
+  std::uint64_t at = bmp.pixelOffset;
   std::int64_t x = 0, row = 0;
-  auto put = [&](std::uint32_t index) {
-    if (row >= bmp.height || x >= bmp.width || index >= bmp.palette.size()) return false;
-    if (picture != nullptr) Row(bmp, *picture, row)[x] = bmp.palette[index];
-    ++x;
+  // x stops at the row's edge, from where a delta may still move on.
+  auto put = [&](std::uint32_t count, auto index) {
+    if (row >= bmp.height) return false;
+    std::int64_t kept = std::min<std::int64_t>(count, bmp.width - x);
+    std::uint32_t* out = picture != nullptr ? Row(bmp, *picture, row) : nullptr;
+    for (std::int64_t i = 0; i < kept; ++i, ++x) {
+      std::uint32_t entry = index(static_cast<std::uint32_t>(i));
+      if (entry >= bmp.palette.size()) return false;
+      if (out != nullptr) out[x] = bmp.palette[entry];
+    }
     return true;
   };
-  while (end - p >= 2) {
-    std::uint32_t count = p[0], value = p[1];
-    p += 2;
+  for (;;) {
+    const std::uint8_t* op = bytes.At(at, 2);
+    if (op == nullptr) {
+      end = bytes.Size();
+      return row >= bmp.height;
+    }
+    const std::uint32_t count = op[0], value = op[1];
+    at += 2;
     if (count > 0) {
-      for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t index = four ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value;
-        if (!put(index)) return false;
-      }
+      auto index = [&](std::uint32_t i) {
+        return four ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value;
+      };
+      if (!put(count, index)) return false;
     } else if (value == 0) {
+      if (row >= bmp.height) return false;
       x = 0;
       ++row;
     } else if (value == 1) {
+      end = at;
       return true;
     } else if (value == 2) {
-      if (end - p < 2) return false;
-      x += p[0];
-      row += p[1];
-      p += 2;
+      const std::uint8_t* move = bytes.At(at, 2);
+      if (move == nullptr) return false;
+      x += move[0];
+      row += move[1];
+      at += 2;
       if (x > bmp.width || row > bmp.height) return false;
     } else {
-      std::size_t bytes = four ? (value + 1) / 2 : value;
-      std::size_t padded = (bytes + 1) & ~static_cast<std::size_t>(1);
-      if (static_cast<std::size_t>(end - p) < bytes) return false;
-      for (std::uint32_t i = 0; i < value; ++i) {
-        std::uint32_t index = four ? (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0xF) : p[i];
-        if (!put(index)) return false;
-      }
-      p += static_cast<std::size_t>(end - p) < padded ? bytes : padded;
+      const std::size_t length = four ? (value + 1) / 2 : value;
+      const std::uint8_t* run = bytes.At(at, length);
+      if (run == nullptr) return false;
+      auto index = [&](std::uint32_t i) {
+        return static_cast<std::uint32_t>(four ? (i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 0xF)
+                                               : run[i]);
+      };
+      if (!put(value, index)) return false;
+      // Stretches keep to whole words, but a last one may lack its padding byte.
+      at += length;
+      if (length % 2 == 1 && at < bytes.Size()) ++at;
     }
   }
-  return false;
 }
 
 bool DecodeRle(const Bmp& bmp, Picture& picture) {
-  if (!PictureSizeOk(bmp.width, bmp.height) || !WalkRle(bmp, nullptr)) return false;
-  return StartPicture(bmp.width, bmp.height, false, picture) && WalkRle(bmp, &picture);
+  ByteWindow bytes(bmp.data, static_cast<std::size_t>(bmp.size));
+  std::uint64_t end = 0;
+  if (!PictureSizeOk(bmp.width, bmp.height) || !WalkRle(bmp, bytes, nullptr, end)) return false;
+  return StartPicture(bmp.width, bmp.height, false, picture) && WalkRle(bmp, bytes, &picture, end);
 }
+
+bool IsRle(const Bmp& bmp) { return bmp.compression == Rle8 || bmp.compression == Rle4; }
 
 }  // namespace
 
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& picture) {
   Bmp bmp;
   if (!ReadHeader(data, size, bmp)) return false;
-  if (bmp.compression == Rle8 || bmp.compression == Rle4) return DecodeRle(bmp, picture);
-  return DecodePlain(bmp, picture);
+  bmp.data = data;
+  return IsRle(bmp) ? DecodeRle(bmp, picture) : DecodePlain(bmp, picture);
 }
 
-bool ExtentBmp(ByteWindow& file, std::uint64_t& end) { return OpensWith(file, "BM", 2, end); }
+// The headers alone settle all a decode would refuse them for. Plain rows end where the header
+// puts them, or with the file when it is cut short, so that the decode judges it as before; a
+// run-length stream ends at its end-of-bitmap mark.
+bool ExtentBmp(ByteWindow& file, std::uint64_t& end) {
+  const std::uint8_t* head =
+      file.At(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), HeaderSpan)));
+  Bmp bmp;
+  if (head == nullptr || !ReadHeader(head, file.Size(), bmp) ||
+      !PictureSizeOk(bmp.width, bmp.height)) {
+    return false;
+  }
+  if (IsRle(bmp)) return WalkRle(bmp, file, nullptr, end);
+  end = AllRowsThere(bmp) ? bmp.pixelOffset + static_cast<std::uint64_t>(bmp.height) * Stride(bmp)
+                          : file.Size();
+  return true;
+}

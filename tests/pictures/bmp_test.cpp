@@ -1,7 +1,14 @@
-// The BMP reader over bitmaps built byte by byte: every depth and header, RLE, hostile files.
+// The BMP reader over bitmaps built byte by byte and one ImageMagick wrote: every depth and
+// header, RLE, hostile files, and how far into a file its structure reaches.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
+#include <fstream>
+#include <iterator>
 
 #include "picture_fixtures.h"
+#include "picture_reader.h"
 
 namespace {
 
@@ -127,11 +134,66 @@ Bytes RunLengthBomb(int bits) {
   return MakeBmp(s);
 }
 
+// The extent refuses only what a decode of the whole file refuses, and a decode of the bytes it
+// reaches, copied alone so that a read past them is caught, makes the whole file's picture.
+void ExpectExtentAgrees(const std::string& name, const Bytes& bytes) {
+  ByteWindow window(bytes.data(), bytes.size());
+  std::uint64_t end = 0;
+  bool reaches = ExtentBmp(window, end);
+  Picture whole;
+  bool accepted = DecodeBmp(bytes.data(), bytes.size(), whole);
+  if (!reaches) {
+    EXPECT_FALSE(accepted) << "case: " << name << ": the extent refuses what the decode takes";
+    return;
+  }
+  ASSERT_LE(end, bytes.size()) << "case: " << name;
+  Bytes reached(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  Picture prefix;
+  bool prefixAccepted = DecodeBmp(reached.data(), reached.size(), prefix);
+  EXPECT_EQ(Describe(accepted, whole), Describe(prefixAccepted, prefix))
+      << "case: " << name << ", the first " << end << " of " << bytes.size() << " bytes";
+}
+
+Bytes ReadFixture(const std::string& name) {
+  std::ifstream in(HOOFSTORM_SOURCE_DIR "/tests/pictures/fixtures/" + name, std::ios::binary);
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << "missing fixture " << name;
+  return bytes;
+}
+
+BmpSpec Core(std::int32_t width, std::int32_t height, int bits, Bytes pixels) {
+  BmpSpec s = Spec(width, height, bits, std::move(pixels));
+  s.infoSize = 12;
+  return s;
+}
+
+// 3 by 2 at 24 bits, rows of 9 bytes padded to 12: the stored (bottom) row red, green, blue;
+// the top row white, black, 0x123456.
+const Bytes Rgb3x2 = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0,
+                      0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x56, 0x34, 0x12, 0, 0, 0};
+
+// 3 wide, so that a row padded to whole words holds 4 pixels at 8 bits and 8 at 4 bits, and
+// encoders run on to there. At 8 bits, bottom row up: an absolute stretch of 5 (padded to 6
+// bytes) keeps green, red, blue; a run of 2 green then one of 2 red that crosses the edge; a run
+// of 3 blue that ends on the edge then one of padding that starts there. The top row is last.
+BmpSpec Rle8PaddedRows() {
+  return Rle(3, 3, 8, {0, 5, 1, 2, 3, 0, 0, 0, 0, 0,  //
+                       2, 1, 2, 2, 0, 0,              //
+                       3, 3, 1, 0, 0, 0, 0, 1});
+}
+
+// At 4 bits: a run of 8 alternating green and red keeps green, red, green; an absolute stretch of
+// 5 (3 bytes, padded to 4) keeps blue, green, red.
+BmpSpec Rle4PaddedRows() {
+  return Rle(3, 2, 4, {8, 0x12, 0, 0, 0, 5, 0x31, 0x23, 0x00, 0x00, 0, 0, 0, 1});
+}
+
+// Some encoders end the stream with the last row's end-of-line, without an end-of-bitmap mark.
+BmpSpec Rle8EndingAtTheLastEndOfLine() { return Rle(3, 2, 8, {3, 1, 0, 0, 4, 2, 0, 0}); }
+
 }  // namespace
 
 TEST(BmpReader, DecodesEveryDepthAndHeader) {
-  BmpSpec core = WithPalette(Spec(2, 1, 8, {1, 0, 0, 0}), {0x123456, 0x00FF00});
-  core.infoSize = 12;
   struct Case {
     const char* name;
     BmpSpec spec;
@@ -150,7 +212,12 @@ TEST(BmpReader, DecodesEveryDepthAndHeader) {
        Pixels(3, 1, false, {0xFF0000FF, 0xFF000000, 0xFF00FF00})},
       {"8-bit", WithPalette(Spec(2, 1, 8, {1, 0, 0, 0}), {0x123456, 0x00FF00}, 2),
        Pixels(2, 1, false, {0xFF00FF00, 0xFF123456})},
-      {"8-bit core header, 3-byte palette", core, Pixels(2, 1, false, {0xFF00FF00, 0xFF123456})},
+      {"8-bit core header, 3-byte palette",
+       WithPalette(Core(2, 1, 8, {1, 0, 0, 0}), {0x123456, 0x00FF00}),
+       Pixels(2, 1, false, {0xFF00FF00, 0xFF123456})},
+      {"24-bit core header, rows padded", Core(3, 2, 24, Rgb3x2),
+       Pixels(3, 2, false,
+              {0xFFFFFFFF, 0xFF000000, 0xFF123456, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF})},
       // 5-bit fields widen as (v * 255 + 15) / 31: 1 gives 8, 16 gives 132.
       {"16-bit default 5-5-5", Spec(4, 1, 16, Words16({0x7C00, 0x03E0, 0x0001, 0x4210})),
        Pixels(4, 1, false, {0xFFFF0000, 0xFF00FF00, 0xFF000008, 0xFF848484})},
@@ -193,7 +260,79 @@ TEST(BmpReader, DecodesEveryDepthAndHeader) {
               {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00,
                0xFFFF0000})},
   };
-  for (const Case& c : cases) ExpectDecodes(c.name, MakeBmp(c.spec), c.expected);
+  for (const Case& c : cases) {
+    ExpectDecodes(c.name, MakeBmp(c.spec), c.expected);
+    ExpectExtentAgrees(c.name, MakeBmp(c.spec));
+  }
+}
+
+// Green 0xFF00FF00, red 0xFFFF0000 and blue 0xFF0000FF are palette entries 1, 2 and 3.
+TEST(BmpReader, RunsPastTheRowsEdgeKeepWhatFits) {
+  struct Case {
+    const char* name;
+    BmpSpec spec;
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"rle8 runs over the padded row", Rle8PaddedRows(),
+       Pixels(3, 3, false,
+              {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF00FF00, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00,
+               0xFFFF0000, 0xFF0000FF})},
+      {"rle4 runs over the padded row", Rle4PaddedRows(),
+       Pixels(3, 2, false,
+              {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00})},
+      {"rle8 run past the row", Rle(4, 1, 8, {5, 1, 0, 1}),
+       Pixels(4, 1, false, {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00})},
+      {"rle8 absolute past the row, index past the palette dropped",
+       Rle(2, 1, 8, {0, 3, 1, 1, 9, 0, 0, 1}), Pixels(2, 1, false, {0xFF00FF00, 0xFF00FF00})},
+      {"rle8 ending at the last end-of-line", Rle8EndingAtTheLastEndOfLine(),
+       Pixels(3, 2, false,
+              {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00})},
+      {"rle8 delta past the last row, then the data ends", Rle(2, 2, 8, {2, 3, 0, 2, 0, 2}),
+       Pixels(2, 2, false, {0xFF000000, 0xFF000000, 0xFF0000FF, 0xFF0000FF})},
+      {"rle8 delta along the row past the last, then the end mark",
+       Rle(2, 1, 8, {1, 1, 0, 0, 0, 2, 2, 0, 0, 1}), Pixels(2, 1, false, {0xFF00FF00, 0xFF000000})},
+  };
+  for (const Case& c : cases) {
+    ExpectDecodes(c.name, MakeBmp(c.spec), c.expected);
+    ExpectExtentAgrees(c.name, MakeBmp(c.spec));
+  }
+}
+
+// ImageMagick writes 8-bit palette pictures as RLE8 with runs over the whole padded row: 640
+// pixels a row for this one, 637 wide, the 3 past the edge of palette entry 0. Its own reading of
+// the file, its colours changing along the rows and down the columns, is the expected picture.
+TEST(BmpReader, ReadsImageMagicksRle8AsImageMagickDoes) {
+  Bytes bmp = ReadFixture("bmp_rle8_637_imagemagick.bmp");
+  Bytes rgb = ReadFixture("bmp_rle8_637_imagemagick.rgb");
+  ASSERT_EQ(rgb.size(), 637u * 8 * 3);
+  Picture got;
+  ASSERT_TRUE(DecodePicture(bmp.data(), bmp.size(), got));
+  ASSERT_EQ(637, got.width);
+  ASSERT_EQ(8, got.height);
+  int wrong = 0;
+  for (std::size_t i = 0; i < got.pixels.size(); ++i) {
+    std::uint32_t want = Argb(0xFF, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    if (got.pixels[i] != want && ++wrong <= 5) {
+      ADD_FAILURE() << "pixel (" << i % 637 << ", " << i / 637 << "): want " << Hex(want)
+                    << ", got " << Hex(got.pixels[i]);
+    }
+  }
+  EXPECT_EQ(0, wrong);
+  ExpectExtentAgrees("ImageMagick's rle8", bmp);
+}
+
+// A core header's sides are unsigned 16-bit: 40000 is no negative width.
+TEST(BmpReader, CoreHeaderSidesAreUnsigned) {
+  Bytes row(40000 * 3, 0);
+  row[0] = 0xFF;               // blue, first column
+  row[row.size() - 2] = 0xFF;  // green, last column
+  Picture got;
+  Bytes bmp = MakeBmp(Core(40000, 1, 24, row));
+  ASSERT_TRUE(DecodePicture(bmp.data(), bmp.size(), got));
+  EXPECT_EQ(40000, got.width);
+  EXPECT_EQ(1, got.height);
+  EXPECT_EQ("FF0000FF FF00FF00", Hex(got.pixels.front()) + " " + Hex(got.pixels.back()));
 }
 
 TEST(BmpReader, RefusesHostileFiles) {
@@ -260,18 +399,26 @@ TEST(BmpReader, RefusesHostileFiles) {
       {"2 bits a pixel", MakeBmp(WithPalette(Spec(1, 1, 2, {0, 0, 0, 0}), {0, 0, 0, 0}))},
       {"no planes", withPlanes(Spec(1, 1, 24, {0, 0, 0, 0}), 0)},
       {"rle8 at 4 bits", MakeBmp(WithMasks(Rle(4, 1, 4, {4, 1, 0, 1}), 40, 1, {}))},
-      {"rle8 run past the row", MakeBmp(Rle(4, 1, 8, {5, 1, 0, 1}))},
       {"rle8 run on past the last row", MakeBmp(Rle(1, 1, 8, {1, 1, 0, 0, 1, 1, 0, 1}))},
       {"rle8 delta past the row", MakeBmp(Rle(4, 2, 8, {0, 2, 5, 0, 0, 1}))},
       {"rle8 delta past the image", MakeBmp(Rle(4, 2, 8, {0, 2, 0, 3, 0, 1}))},
-      {"rle8 absolute past the row", MakeBmp(Rle(2, 1, 8, {0, 3, 1, 1, 1, 0, 0, 1}))},
       {"rle8 absolute cut off", MakeBmp(Rle(8, 1, 8, {0, 6, 1, 1}))},
       {"rle8 delta cut off", MakeBmp(Rle(8, 2, 8, {0, 2, 1}))},
       {"rle8 index beyond the palette", MakeBmp(Rle(4, 1, 8, {4, 9, 0, 1}))},
       {"rle4 index beyond the palette", MakeBmp(Rle(4, 1, 4, {2, 0x19, 0, 1}))},
       {"rle8 without an end mark", MakeBmp(Rle(4, 1, 8, {4, 1}))},
+      {"rle8 running out a row early", MakeBmp(Rle(3, 2, 8, {3, 1, 0, 0}))},
+      {"rle8 running out inside the last row", MakeBmp(Rle(3, 2, 8, {3, 1, 0, 0, 3, 2}))},
+      // Else a stream of zeros would be end-of-lines without end, read to the file's end.
+      {"rle8 end-of-line past the last row", MakeBmp(Rle(3, 1, 8, {3, 1, 0, 0, 0, 0, 0, 1}))},
+      {"rle4 absolute cut off", MakeBmp(Rle(8, 1, 4, {0, 5, 0x12}))},
+      {"core header at 32 bits", MakeBmp(Core(1, 1, 32, {0, 0, 0, 0}))},
+      {"core header at 24 bits, cut inside the pixels", Cut(MakeBmp(Core(3, 2, 24, Rgb3x2)), 49)},
   };
-  for (const Case& c : cases) ExpectDecodes(c.name, c.bytes, Refused());
+  for (const Case& c : cases) {
+    ExpectDecodes(c.name, c.bytes, Refused());
+    ExpectExtentAgrees(c.name, c.bytes);
+  }
 }
 
 // The runs are walked before the pixels are allocated, so a run-length bitmap whose data ends
@@ -280,4 +427,83 @@ TEST(BmpReader, RefusesRunLengthBombsBeforeAllocating) {
   Bytes rle8 = RunLengthBomb(8);
   EXPECT_EQ(rle8.size(), 62u);
   ExpectRefusedBeforeAllocating({{"rle8", rle8}, {"rle4", RunLengthBomb(4)}});
+}
+
+// How far the structure reaches: plain rows end where the header puts them, a run-length stream
+// at its end-of-bitmap mark, and a file cut short or a stream that ends with the data at the
+// file's end, so that the decode judges it whole. Nothing after the picture counts.
+TEST(BmpExtent, EndsWhereThePictureEnds) {
+  const Bytes junk = {0xFF, 0x01, 0x00, 0x00, 0x00};
+  auto withJunk = [&](Bytes b) {
+    b.insert(b.end(), junk.begin(), junk.end());
+    return b;
+  };
+  const Bytes rgb = MakeBmp(Spec(2, 2, 24, Rgb2x2));
+  const Bytes core = MakeBmp(Core(3, 2, 24, Rgb3x2));
+  const Bytes rle8 = MakeBmp(Rle8PaddedRows());
+  const Bytes rle4 = MakeBmp(Rle4PaddedRows());
+  // The pixels follow the 14-byte file header, the info header (40 bytes, or 12 for the core
+  // one) and, for the run-length ones, a palette of 4 entries of 4 bytes.
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint64_t end;
+  };
+  const Case cases[] = {
+      {"24-bit, the whole file", rgb, 54 + 2 * 8},
+      {"24-bit, bytes after the rows", withJunk(rgb), 54 + 2 * 8},
+      {"24-bit, cut inside the rows", Cut(rgb, 60), 60},
+      {"core 24-bit, bytes after the rows", withJunk(core), 26 + 2 * 12},
+      {"rle8, bytes after the end mark", withJunk(rle8), 70 + 24},
+      {"rle4, bytes after the end mark", withJunk(rle4), 70 + 14},
+      {"rle8 ending at the last end-of-line", MakeBmp(Rle8EndingAtTheLastEndOfLine()), 70 + 8},
+      {"rle8 ending at the last end-of-line with one byte more",
+       Cut(withJunk(MakeBmp(Rle8EndingAtTheLastEndOfLine())), 70 + 9), 70 + 9},
+  };
+  for (const Case& c : cases) {
+    ByteWindow window(c.bytes.data(), c.bytes.size());
+    std::uint64_t end = 0;
+    EXPECT_TRUE(ExtentBmp(window, end)) << "case: " << c.name;
+    EXPECT_EQ(c.end, end) << "case: " << c.name;
+    ExpectExtentAgrees(c.name, c.bytes);
+  }
+}
+
+// A 2.3 GB file of zeros but for its first bytes, on no disk blocks: the extent looks at what
+// the headers and the stream reach and no further. "BM" then zeros has an info header of size
+// 0; a run-length header then zeros is a stream of end-of-lines that must end with the rows.
+TEST(BmpExtent, ReadsZerosOnlyAsFarAsTheStructureGoes) {
+  BmpSpec rle = Spec(16384, 16384, 8, {});
+  rle.compression = 1;
+  rle.palette = {0x00FF00};
+  BmpSpec plain = Spec(16384, 16384, 24, {});
+  struct Case {
+    const char* name;
+    Bytes head;
+    bool reaches;
+    std::uint64_t end;
+  };
+  const Case cases[] = {
+      {"BM then zeros", {'B', 'M'}, false, 0},
+      {"rle8 header then zeros", MakeBmp(rle), false, 0},
+      {"24-bit header then zeros", MakeBmp(plain), true, 54 + 16384ull * 16384 * 3},
+  };
+  const off_t size = 2300000000;
+  for (const Case& c : cases) {
+    char path[] = "/tmp/hoofstorm-bmp-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    unlink(path);
+    ASSERT_EQ(static_cast<ssize_t>(c.head.size()), pwrite(fd, c.head.data(), c.head.size(), 0));
+    ASSERT_EQ(0, ftruncate(fd, size));
+    ByteWindow window(fd, static_cast<std::uint64_t>(size));
+    std::uint64_t end = 0;
+    bool reaches = ExtentBmp(window, end);
+    EXPECT_EQ(c.reaches, reaches) << "case: " << c.name;
+    if (c.reaches) {
+      EXPECT_EQ(c.end, end) << "case: " << c.name;
+    }
+    EXPECT_LE(window.BytesFetched(), 256u * 1024) << "case: " << c.name;
+    close(fd);
+  }
 }
