@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "sound_decode.h"
 
@@ -49,7 +51,10 @@ bool EndsWithEndOfStream(const std::uint8_t* data, std::size_t size) {
   for (std::size_t at = 0; at < size;) {
     std::size_t n = std::min(slice, size - at);
     char* buffer = ogg_sync_buffer(&sync, static_cast<long>(n));
-    if (buffer == nullptr) break;
+    if (buffer == nullptr) {
+      ogg_sync_clear(&sync);
+      throw std::bad_alloc();
+    }
     std::memcpy(buffer, data + at, n);
     ogg_sync_wrote(&sync, static_cast<long>(n));
     at += n;
@@ -133,5 +138,39 @@ ReadOutcome ReadOggVorbis(const std::uint8_t* data, std::size_t size, DecodedPcm
     pcm->bytes.insert(pcm->bytes.end(), buffer, buffer + got);
   }
   pcm->bytes.resize(pcm->bytes.size() - pcm->bytes.size() % frameBytes);
+  return ReadOutcome::Decoded;
+}
+
+// vorbisfile gives up when no page begins within its first 64 KiB chunk; a page is at most
+// 65307 bytes. Lenient on purpose: a file that passes may still fail when decoded.
+ReadOutcome OggReach(const ByteReader& read, std::size_t size, std::size_t* reach,
+                     std::string* why) {
+  std::uint8_t signature[4];
+  if (size < 4 || !read(0, signature, 4) || std::memcmp(signature, "OggS", 4) != 0) {
+    return ReadOutcome::Unclaimed;
+  }
+  constexpr std::size_t firstPageReach = (std::size_t{64} << 10) + 65307;
+  std::vector<std::uint8_t> head(std::min(size, firstPageReach));
+  if (!read(0, head.data(), head.size())) {
+    *why = "Ogg Vorbis として読めません";
+    return ReadOutcome::Failed;
+  }
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  bool found = false;
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(head.size()));
+  if (buffer != nullptr) {
+    std::memcpy(buffer, head.data(), head.size());
+    ogg_sync_wrote(&sync, static_cast<long>(head.size()));
+    ogg_page page;
+    for (int r; !found && (r = ogg_sync_pageout(&sync, &page)) != 0;) found = r > 0;
+  }
+  ogg_sync_clear(&sync);
+  if (buffer == nullptr) throw std::bad_alloc();
+  if (!found) {
+    *why = "Ogg Vorbis として読めません";
+    return ReadOutcome::Failed;
+  }
+  *reach = size;
   return ReadOutcome::Decoded;
 }
