@@ -35,6 +35,15 @@ std::string FmtBody(unsigned tag, unsigned channels, std::uint32_t rate, unsigne
          Le16(bits);
 }
 
+std::string CompressedWave(unsigned tag, unsigned channels, std::uint32_t rate, unsigned blockAlign,
+                           const std::string& extension, long long factFrames,
+                           const std::string& data) {
+  std::string fact =
+      factFrames < 0 ? "" : Chunk("fact", Le32(static_cast<std::uint32_t>(factFrames)));
+  return Riff(Chunk("fmt ", FmtBody(tag, channels, rate, 0, blockAlign) + extension) + fact +
+              Chunk("data", data));
+}
+
 std::string Samples16(const std::vector<std::int16_t>& samples) {
   std::string bytes;
   for (std::int16_t s : samples) bytes += Le16(static_cast<std::uint16_t>(s));
@@ -153,5 +162,30 @@ std::vector<NamedFile> HostileSoundFiles() {
                    {"id3v2-tag-size-past-file", "ID3\x03" + std::string("\0\0\x7f\x7f\x7f\x7f", 6)},
                    {"mp3-single-header", mp3.substr(0, 4)},
                });
+  // MP3 frames and GSM blocks inside a WAVE fail where the same bytes would.
+  auto mp3Wave = [](const std::string& frames) {
+    return CompressedWave(0x55, 1, 44100, 1, "", 4410, frames);
+  };
+  std::string noise;
+  for (std::uint32_t x = 12345; noise.size() < 2000;) {
+    x = x * 1103515245 + 12345;
+    noise += static_cast<char>(x >> 24);
+  }
+  auto gsmWave = [](unsigned channels, unsigned blockAlign, const std::string& blocks) {
+    return CompressedWave(0x31, channels, 8000, blockAlign, Le16(2) + Le16(320), -1, blocks);
+  };
+  files.insert(
+      files.end(),
+      {
+          {"mp3-wave-data-is-noise", mp3Wave(noise)},
+          {"mp3-wave-empty-data", mp3Wave("")},
+          {"mp3-wave-garbage-after-a-valid-frame",
+           mp3Wave(mp3.substr(0, mp3.size() / 2) + "garbage, not an MPEG frame at all")},
+          {"mp3-wave-format-changes-mid-stream", mp3Wave(mp3 + ReadFixture("tone-22050-mono.mp3"))},
+          {"mp3-wave-id3v2-tag-without-frames", mp3Wave(id3v2 + "no frames here")},
+          {"gsm-wave-less-than-one-block", gsmWave(1, 65, noise.substr(0, 64))},
+          {"gsm-wave-stereo", gsmWave(2, 65, noise.substr(0, 130))},
+          {"gsm-wave-block-align-not-65", gsmWave(1, 64, noise.substr(0, 128))},
+      });
   return files;
 }
