@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "resident_memory.h"
 #include "sound_decode.h"
 #include "sound_fixtures.h"
 
@@ -279,6 +282,60 @@ TEST(CodecReaders, Id3TagsAtBothEndsAreSkipped) {
   ASSERT_TRUE(DecodeSound(plain.data(), plain.size(), &expected, &why)) << why;
   ASSERT_TRUE(DecodeSound(tagged.data(), tagged.size(), &got, &why)) << why;
   EXPECT_EQ(got.bytes, expected.bytes);
+}
+
+// SDL and mpg123 report running out of memory as an error of their own; it must come out as
+// std::bad_alloc, never as a bad file, and the same bytes decode once memory is there again.
+// SDL takes 16 MiB for the mu-law data before it widens it, far beyond the 4 MiB left to it.
+// mpg123's allocations are small enough for the heap's free space, so that is taken first.
+TEST(CodecReaders, RunningOutOfMemoryInADecoderIsThrown) {
+  if (!MemoryIsMeasurable) GTEST_SKIP() << "AddressSanitizer reserves the address space itself";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::size_t headroom;  // bytes
+    bool fillTheHeap;
+  };
+  const Case cases[] = {
+      {"mu-law through SDL",
+       Riff(Chunk("fmt ", FmtBody(7, 2, 44100, 8) + Le16(0)) +
+            Chunk("data", std::string(16 << 20, '\x55'))),
+       4 << 20, false},
+      {"MP3 through mpg123", ReadFixture("tone-44100-mono.mp3"), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bytes = Bytes(c.file);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          DecodedPcm pcm;
+          std::string why;
+          if (!CapAddressSpace(c.headroom)) std::_Exit(2);
+          // A chain of blocks, each holding the address of the one before.
+          void* taken = nullptr;
+          for (std::size_t size = 64 << 10; c.fillTheHeap && size >= 64; size /= 2) {
+            while (void* block = std::malloc(size)) {
+              *static_cast<void**>(block) = taken;
+              taken = block;
+            }
+          }
+          try {
+            DecodeSound(bytes.data(), bytes.size(), &pcm, &why);
+            std::fprintf(stderr, "no std::bad_alloc: %s\n", why.c_str());
+            std::_Exit(3);
+          } catch (const std::bad_alloc&) {
+          }
+          while (taken != nullptr) {
+            void* before = *static_cast<void**>(taken);
+            std::free(taken);
+            taken = before;
+          }
+          LiftAddressSpaceCap();
+          std::_Exit(DecodeSound(bytes.data(), bytes.size(), &pcm, &why) ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(CodecReaders, ConversionToTheDeviceFormat) {

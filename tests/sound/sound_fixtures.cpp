@@ -2,6 +2,7 @@
 #include "sound_fixtures.h"
 
 #include <limits.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -115,6 +116,25 @@ std::string ReadFixture(const std::string& name) {
   std::string bytes = ReadFile(HOOFSTORM_SOURCE_DIR "/tests/sound/fixtures/" + name);
   if (bytes.empty()) std::abort();
   return bytes;
+}
+
+bool CapAddressSpace(std::size_t headroom) {
+  std::ifstream status("/proc/self/status");
+  long sizeKb = -1;
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, 7, "VmSize:") == 0) sizeKb = std::stol(line.substr(7));
+  }
+  rlimit limit{};
+  if (sizeKb < 0 || getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = (static_cast<rlim_t>(sizeKb) << 10) + headroom;
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+void LiftAddressSpaceCap() {
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_AS, &limit);
 }
 
 std::vector<NamedFile> HostileSoundFiles() {

@@ -42,6 +42,11 @@ struct ScratchFolder {
   std::string previous;
 };
 
+// Caps the address space at what the process maps now plus `headroom` bytes, or lifts the cap
+// again; for death-test children only. False when the cap cannot be set.
+bool CapAddressSpace(std::size_t headroom);
+void LiftAddressSpaceCap();
+
 struct NamedFile {
   std::string name;  // says the fault it shows
   std::string bytes;
