@@ -174,8 +174,9 @@ ReadOutcome ReadMp3Frames(const std::uint8_t* data, std::size_t size, DecodedPcm
   return DecodeMp3(data, size, true, pcm, why);
 }
 
-// The decoder reads ahead to the next header before it trusts the first, and without resync a
-// first frame followed by anything but a frame fails the whole file; so does this look.
+// A first frame followed by nothing at all (its body and the next header's place all zero bytes)
+// is where the decoder gives up without resync. Anything else, a tag or junk after the first
+// frame among them, the decoder may still take, so it is left to the decoder.
 ReadOutcome Mp3Reach(const ByteReader& read, std::size_t size, std::size_t* reach,
                      std::string* why) {
   std::size_t start = 0;
@@ -196,12 +197,12 @@ ReadOutcome Mp3Reach(const ByteReader& read, std::size_t size, std::size_t* reac
     *why = "ID3 タグの後に MP3 のフレームがありません";
     return ReadOutcome::Failed;
   }
-  // A frame cut short by the end, or a free-format one, is left to the decoder.
+  // At most 1441 bytes, the longest layer III frame; 0 for a free-format one.
   std::size_t frame = Layer3FrameBytes(first);
-  std::uint8_t next[4];
-  if (frame != 0 && frame < end - start && end - start - frame >= 4 &&
-      (!read(start + frame, next, 4) || !IsLayer3Header(next, 4))) {
-    *why = "MP3 のフレームが続きません";
+  std::uint8_t after[1441 + 4];
+  if (frame > 0 && end - start >= frame + 4 && read(start + 4, after, frame) &&
+      std::all_of(after, after + frame, [](std::uint8_t b) { return b == 0; })) {
+    *why = "MP3 のフレームの後に何もありません";
     return ReadOutcome::Failed;
   }
   *reach = size;

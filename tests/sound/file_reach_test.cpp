@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "sound_decode.h"
 #include "sound_fixtures.h"
@@ -40,7 +41,8 @@ TEST(SoundFileReach, AHeaderBeforeAHugeNothingCostsAFewSmallReads) {
   const std::vector<Case> cases = {
       // Its first page may begin anywhere in the first 64 KiB and be up to 65307 bytes long.
       {"oggs-then-nothing", "OggS", 0, 64 * 1024 + 65307 + 64},
-      {"mp3-header-then-nothing", "\xFF\xFB\x90\x64", 0, 64},
+      // Its first frame, at most 1441 bytes, and the place of the next header.
+      {"mp3-header-then-nothing", "\xFF\xFB\x90\x64", 0, 1441 + 64},
       {"id3v2-tag-then-nothing", "ID3\x03" + std::string("\0\0\0\0\x07\x68", 6), 0, 64},
       {"text-then-nothing", "Not a sound at all.", 0, 64},
       // The RIFF says where it ends: the rest of the file is never looked at, nor read.
@@ -56,7 +58,7 @@ TEST(SoundFileReach, AHeaderBeforeAHugeNothingCostsAFewSmallReads) {
   }
 }
 
-// Every file the tests know, and a few shapes the look treats on its own.
+// Every file the tests and the fuzzer know, and a few shapes the look treats on its own.
 std::vector<NamedFile> FilesToLookAt() {
   std::vector<NamedFile> files = HostileSoundFiles();
   for (const char* name : {"tone-ima-adpcm.wav", "tone-ms-adpcm.wav", "tone-alaw.wav",
@@ -74,6 +76,7 @@ std::vector<NamedFile> FilesToLookAt() {
           {"mp3-one-frame", mp3.substr(0, 208)},
           {"mp3-one-frame-and-a-half", mp3.substr(0, 312)},
           {"mp3-one-frame-then-junk", mp3.substr(0, 208) + std::string(300, 'j')},
+          {"mp3-header-then-zeros", "\xFF\xFB\x90\x64" + std::string(1000, '\0')},
           {"mp3-tagged-at-both-ends", id3v2 + mp3 + "TAG" + std::string(125, 'x')},
           {"mp3-after-a-tag-past-the-file", "ID3\x03" + std::string("\0\0\0\0\x7f\x7f", 6)},
           {"ogg-after-a-little-junk", "OggS" + std::string(1000, 'j') + ogg},
@@ -81,6 +84,12 @@ std::vector<NamedFile> FilesToLookAt() {
           {"riff-streamed-then-trailing-junk",
            "RIFF" + Le32(0) + wave.substr(8) + std::string(1000, 'j')},
       });
+  // The fuzzer's seeds, among them what it found the look refusing wrongly once: a frame and,
+  // where the next header should be, an ID3 tag the decoder skips.
+  for (const auto& entry :
+       std::filesystem::directory_iterator(HOOFSTORM_SOURCE_DIR "/fuzz/corpus/sounds")) {
+    files.push_back({entry.path().filename().string(), ReadFile(entry.path().string())});
+  }
   return files;
 }
 
