@@ -15,10 +15,17 @@ struct MemoryFile {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t at;
+  bool starved;  // vorbisfile asked to read into no memory at all
 };
 
 size_t ReadMemory(void* into, size_t size, size_t count, void* source) {
   auto* file = static_cast<MemoryFile*>(source);
+  // vorbisfile hands on the buffer libogg could not allocate without looking; to the caller
+  // that is running out of memory, which vorbisfile's own results cannot tell from a bad file.
+  if (into == nullptr) {
+    file->starved = true;
+    return 0;
+  }
   if (size == 0) return 0;
   std::size_t items = std::min(count, (file->size - file->at) / size);
   std::memcpy(into, file->data + file->at, items * size);
@@ -84,10 +91,11 @@ ReadOutcome ReadOggVorbis(const std::uint8_t* data, std::size_t size, DecodedPcm
     *why = "Ogg ストリームが途中で切れています";
     return ReadOutcome::Failed;
   }
-  MemoryFile memory{data, size, 0};
+  MemoryFile memory{data, size, 0, false};
   ov_callbacks callbacks{ReadMemory, SeekMemory, nullptr, TellMemory};
   VorbisFile vorbis;
   if (ov_open_callbacks(&memory, &vorbis.file, nullptr, 0, callbacks) != 0) {
+    if (memory.starved) throw std::bad_alloc();
     *why = "Ogg Vorbis として読めません";
     return ReadOutcome::Failed;
   }
@@ -121,6 +129,8 @@ ReadOutcome ReadOggVorbis(const std::uint8_t* data, std::size_t size, DecodedPcm
   for (;;) {
     int link = 0;
     long got = ov_read(&vorbis.file, buffer, sizeof buffer, 0, 2, 1, &link);
+    // A starved read looks like the end of the stream to vorbisfile: the sound would be cut.
+    if (got <= 0 && memory.starved) throw std::bad_alloc();
     if (got == 0) break;
     if (got < 0) {
       *why = "Ogg Vorbis の復号に失敗しました";

@@ -287,7 +287,8 @@ TEST(CodecReaders, Id3TagsAtBothEndsAreSkipped) {
 // SDL and mpg123 report running out of memory as an error of their own; it must come out as
 // std::bad_alloc, never as a bad file, and the same bytes decode once memory is there again.
 // SDL takes 16 MiB for the mu-law data before it widens it, far beyond the 4 MiB left to it.
-// mpg123's allocations are small enough for the heap's free space, so that is taken first.
+// mpg123's and vorbisfile's allocations are small enough for the heap's free space, so that is
+// taken first.
 TEST(CodecReaders, RunningOutOfMemoryInADecoderIsThrown) {
   if (!MemoryIsMeasurable) GTEST_SKIP() << "AddressSanitizer reserves the address space itself";
   struct Case {
@@ -302,6 +303,8 @@ TEST(CodecReaders, RunningOutOfMemoryInADecoderIsThrown) {
             Chunk("data", std::string(16 << 20, '\x55'))),
        4 << 20, false},
       {"MP3 through mpg123", ReadFixture("tone-44100-mono.mp3"), 0, true},
+      // libogg's page buffer is the first to go short here.
+      {"Ogg Vorbis through vorbisfile", ReadFixture("tone-44100-stereo.ogg"), 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
