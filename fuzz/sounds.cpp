@@ -1,5 +1,4 @@
-// libFuzzer target: every sound reader, picked by content as a load picks it, then the conversion;
-// and the look a load takes before it reads a file, which must refuse only what the readers do.
+// libFuzzer target: the look before a load's whole read, every sound reader, then the conversion.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,8 @@
 
 #include "sound_decode.h"
 
+// The look must refuse only what the readers refuse, and what it lets through must decode from
+// the bytes it reaches as from the whole.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string lookWhy;
   std::size_t reach = SoundFileReach(

@@ -1,5 +1,4 @@
-// How much of a sound file is looked at before it is read whole, and that the look agrees with
-// the readers: it refuses only what they refuse, and what it lets through decodes the same.
+// The look at a sound file before its whole read: its cost, and that it agrees with the readers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
