@@ -2,7 +2,7 @@
 # Installs what building, playing and testing need, from Debian, when it is not there yet.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev
-  libjpeg62-turbo-dev libturbojpeg0-dev libvorbis-dev libogg-dev libmpg123-dev zlib1g-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libvorbis-dev libogg-dev libmpg123-dev libgsm1-dev zlib1g-dev
   libx11-dev libfontconfig-dev fonts-unifont xvfb xdotool imagemagick x11-utils libgtest-dev
   libgmock-dev libbenchmark-dev libsdl2-image-dev clang libclang-rt-14-dev)
 missing=()

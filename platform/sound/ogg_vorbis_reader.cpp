@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "sound_decode.h"
 
@@ -13,10 +15,17 @@ struct MemoryFile {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t at;
+  bool starved;  // vorbisfile asked to read into no memory at all
 };
 
 size_t ReadMemory(void* into, size_t size, size_t count, void* source) {
   auto* file = static_cast<MemoryFile*>(source);
+  // vorbisfile hands on the buffer libogg could not allocate without looking; to the caller
+  // that is running out of memory, which vorbisfile's own results cannot tell from a bad file.
+  if (into == nullptr) {
+    file->starved = true;
+    return 0;
+  }
   if (size == 0) return 0;
   std::size_t items = std::min(count, (file->size - file->at) / size);
   std::memcpy(into, file->data + file->at, items * size);
@@ -49,7 +58,10 @@ bool EndsWithEndOfStream(const std::uint8_t* data, std::size_t size) {
   for (std::size_t at = 0; at < size;) {
     std::size_t n = std::min(slice, size - at);
     char* buffer = ogg_sync_buffer(&sync, static_cast<long>(n));
-    if (buffer == nullptr) break;
+    if (buffer == nullptr) {
+      ogg_sync_clear(&sync);
+      throw std::bad_alloc();
+    }
     std::memcpy(buffer, data + at, n);
     ogg_sync_wrote(&sync, static_cast<long>(n));
     at += n;
@@ -79,10 +91,11 @@ ReadOutcome ReadOggVorbis(const std::uint8_t* data, std::size_t size, DecodedPcm
     *why = "Ogg ストリームが途中で切れています";
     return ReadOutcome::Failed;
   }
-  MemoryFile memory{data, size, 0};
+  MemoryFile memory{data, size, 0, false};
   ov_callbacks callbacks{ReadMemory, SeekMemory, nullptr, TellMemory};
   VorbisFile vorbis;
   if (ov_open_callbacks(&memory, &vorbis.file, nullptr, 0, callbacks) != 0) {
+    if (memory.starved) throw std::bad_alloc();
     *why = "Ogg Vorbis として読めません";
     return ReadOutcome::Failed;
   }
@@ -116,6 +129,8 @@ ReadOutcome ReadOggVorbis(const std::uint8_t* data, std::size_t size, DecodedPcm
   for (;;) {
     int link = 0;
     long got = ov_read(&vorbis.file, buffer, sizeof buffer, 0, 2, 1, &link);
+    // A starved read looks like the end of the stream to vorbisfile: the sound would be cut.
+    if (got <= 0 && memory.starved) throw std::bad_alloc();
     if (got == 0) break;
     if (got < 0) {
       *why = "Ogg Vorbis の復号に失敗しました";
@@ -133,5 +148,39 @@ ReadOutcome ReadOggVorbis(const std::uint8_t* data, std::size_t size, DecodedPcm
     pcm->bytes.insert(pcm->bytes.end(), buffer, buffer + got);
   }
   pcm->bytes.resize(pcm->bytes.size() - pcm->bytes.size() % frameBytes);
+  return ReadOutcome::Decoded;
+}
+
+// vorbisfile gives up when no page begins within its first 64 KiB chunk; a page is at most
+// 65307 bytes. Lenient on purpose: a file that passes may still fail when decoded.
+ReadOutcome OggReach(const ByteReader& read, std::size_t size, std::size_t* reach,
+                     std::string* why) {
+  std::uint8_t signature[4];
+  if (size < 4 || !read(0, signature, 4) || std::memcmp(signature, "OggS", 4) != 0) {
+    return ReadOutcome::Unclaimed;
+  }
+  constexpr std::size_t firstPageReach = (std::size_t{64} << 10) + 65307;
+  std::vector<std::uint8_t> head(std::min(size, firstPageReach));
+  if (!read(0, head.data(), head.size())) {
+    *why = "Ogg Vorbis として読めません";
+    return ReadOutcome::Failed;
+  }
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  bool found = false;
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(head.size()));
+  if (buffer != nullptr) {
+    std::memcpy(buffer, head.data(), head.size());
+    ogg_sync_wrote(&sync, static_cast<long>(head.size()));
+    ogg_page page;
+    for (int r; !found && (r = ogg_sync_pageout(&sync, &page)) != 0;) found = r > 0;
+  }
+  ogg_sync_clear(&sync);
+  if (buffer == nullptr) throw std::bad_alloc();
+  if (!found) {
+    *why = "Ogg Vorbis として読めません";
+    return ReadOutcome::Failed;
+  }
+  *reach = size;
   return ReadOutcome::Decoded;
 }

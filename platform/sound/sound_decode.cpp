@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 std::size_t BytesPerSample(SDL_AudioFormat format) { return SDL_AUDIO_BITSIZE(format) / 8; }
 
 std::size_t FrameCount(const DecodedPcm& pcm) {
   std::size_t frameBytes = BytesPerSample(pcm.format) * static_cast<std::size_t>(pcm.channels);
   return frameBytes == 0 ? 0 : pcm.bytes.size() / frameBytes;
+}
+
+void ThrowIfSdlOutOfMemory() {
+  // What SDL_OutOfMemory() sets: SDL gives no error code, only the text.
+  if (std::strcmp(SDL_GetError(), "Out of memory") == 0) throw std::bad_alloc();
 }
 
 bool DecodeSound(const std::uint8_t* data, std::size_t size, DecodedPcm* pcm, std::string* why) {
@@ -33,9 +39,11 @@ bool ConvertPcm(const DecodedPcm& pcm, int rate, int channels, std::vector<std::
                 std::string* why) {
   std::size_t frames = FrameCount(pcm);
   SDL_AudioCVT cvt;
+  SDL_ClearError();
   if (frames == 0 || pcm.rate <= 0 || rate <= 0 || channels <= 0 ||
       SDL_BuildAudioCVT(&cvt, pcm.format, static_cast<Uint8>(pcm.channels), pcm.rate, AUDIO_S16SYS,
                         static_cast<Uint8>(channels), rate) < 0) {
+    ThrowIfSdlOutOfMemory();
     *why = std::string("形式を変換できません（") + SDL_GetError() + "）";
     return false;
   }
@@ -53,6 +61,7 @@ bool ConvertPcm(const DecodedPcm& pcm, int rate, int channels, std::vector<std::
   cvt.buf = reinterpret_cast<Uint8*>(work.data());
   cvt.len = static_cast<int>(inBytes);
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+    ThrowIfSdlOutOfMemory();
     *why = std::string("形式を変換できません（") + SDL_GetError() + "）";
     return false;
   }
@@ -65,4 +74,17 @@ bool ConvertPcm(const DecodedPcm& pcm, int rate, int channels, std::vector<std::
   }
   out->assign(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(outFrames * channels));
   return true;
+}
+
+std::size_t SoundFileReach(const ByteReader& read, std::size_t size, std::string* why) {
+  using Look = ReadOutcome (*)(const ByteReader&, std::size_t, std::size_t*, std::string*);
+  static const Look looks[] = {WaveReach, OggReach, Mp3Reach};
+  for (Look look : looks) {
+    std::size_t reach = 0;
+    ReadOutcome outcome = look(read, size, &reach, why);
+    if (outcome == ReadOutcome::Unclaimed) continue;
+    return outcome == ReadOutcome::Failed ? 0 : reach;
+  }
+  *why = "対応していない形式です";
+  return 0;
 }

@@ -46,6 +46,8 @@ using CacheKey = std::tuple<std::string, dev_t, ino_t, off_t, long long, long>;
 
 // A decode that failed is remembered like one that worked, so that the hundred loads of one
 // hostile file in a set-up read and decode it once; each of them still logs its failure.
+// Running out of memory, ours or a decoder's, arrives as std::bad_alloc and is not remembered:
+// it says more about the moment than about the file.
 struct CacheEntry {
   std::weak_ptr<const SoundSamples> samples;
   std::string failure;  // why the file did not decode; empty when it did
@@ -110,17 +112,36 @@ void PruneCache(const CacheKey& current) {
   }
 }
 
-bool ReadWholeFile(int fd, std::size_t size, std::vector<std::uint8_t>* bytes) {
-  bytes->resize(size);
+// Bytes from `offset` up to `count` of them; fewer at the end of the file or on a read error.
+std::size_t ReadAt(int fd, std::size_t offset, std::uint8_t* into, std::size_t count) {
   std::size_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, bytes->data() + got, size - got);
+  while (got < count) {
+    ssize_t n = pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  return true;
+  return got;
 }
+
+// The readers' looks at a file's structure walk it a few bytes at a time, often in order (a
+// RIFF's chunk headers): they are served from one block read ahead.
+struct BlockReader {
+  int fd;
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(std::size_t{64} << 10);
+  std::size_t start = 0;
+  std::size_t filled = 0;
+  bool operator()(std::size_t offset, std::uint8_t* into, std::size_t count) {
+    if (count > block.size()) return ReadAt(fd, offset, into, count) == count;
+    if (offset < start || offset - start > filled || count > filled - (offset - start)) {
+      start = offset;
+      filled = ReadAt(fd, start, block.data(), block.size());
+      if (count > filled) return false;
+    }
+    std::copy_n(block.data() + (offset - start), count, into);
+    return true;
+  }
+};
 
 // Reads, decodes and converts the file, or finds it already loaded; null after logging why not.
 std::shared_ptr<const SoundSamples> LoadSamples(const char* path) {
@@ -160,20 +181,28 @@ std::shared_ptr<const SoundSamples> LoadSamples(const char* path) {
     }
     if (auto shared = cached->second.samples.lock()) return shared;
   }
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(file.fd, static_cast<std::size_t>(info.st_size), &bytes)) {
+  std::string why;
+  auto remember = [&](const std::string& failure) {
+    LogLoadFailure(path, failure);
+    PruneCache(key);
+    state.cache[key] = CacheEntry{{}, failure};
+    return nullptr;
+  };
+  // A file is read only as far as its structure reaches, and not at all when that already
+  // shows it is no sound: a header followed by a huge nothing costs a few small reads.
+  std::size_t reach =
+      SoundFileReach(BlockReader{file.fd}, static_cast<std::size_t>(info.st_size), &why);
+  if (reach == 0) return remember(why);
+  std::vector<std::uint8_t> bytes(reach);
+  if (ReadAt(file.fd, 0, bytes.data(), reach) != reach) {
     LogLoadFailure(path, "ファイルを読めません");
     return nullptr;
   }
   DecodedPcm pcm;
-  std::string why;
   auto samples = std::make_shared<SoundSamples>();
   if (!DecodeSound(bytes.data(), bytes.size(), &pcm, &why) ||
       !ConvertPcm(pcm, state.spec.freq, state.spec.channels, &samples->samples, &why)) {
-    LogLoadFailure(path, why);
-    PruneCache(key);
-    state.cache[key] = CacheEntry{{}, why};
-    return nullptr;
+    return remember(why);
   }
   samples->frames = samples->samples.size() / state.spec.channels;
   PruneCache(key);

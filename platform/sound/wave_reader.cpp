@@ -1,4 +1,5 @@
-// RIFF WAVE: integer PCM read here; every other codec goes through SDL's WAVE decoder.
+// RIFF WAVE: integer PCM, MP3 and GSM read here; every other codec goes through SDL's decoder.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -7,6 +8,9 @@
 namespace {
 
 constexpr std::uint16_t FormatPcm = 0x0001;
+constexpr std::uint16_t FormatGsm610 = 0x0031;
+constexpr std::uint16_t FormatMpegLayer3 = 0x0055;
+constexpr int GsmBlockBytes = 65;
 constexpr std::uint16_t FormatExtensible = 0xFFFE;
 
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -26,12 +30,15 @@ struct WaveFormat {
   int bits = 0;
 };
 
+// Offsets into the file, so that one walk serves bytes in memory and a file not yet read.
 struct WaveChunks {
-  const std::uint8_t* fmt = nullptr;
+  std::size_t fmt = 0;  // 0: none
   std::size_t fmtSize = 0;
-  const std::uint8_t* data = nullptr;
+  std::size_t data = 0;      // 0: none
   std::size_t dataSize = 0;  // cut to the bytes the file has
-  std::size_t end = 0;       // where the walk of the chunks stopped: the RIFF's end or the file's
+  bool hasFact = false;
+  std::uint32_t factFrames = 0;  // the sound's length, as the writer of a compressed WAVE knew it
+  std::size_t end = 0;  // where the walk of the chunks stopped: the RIFF's end or the file's
 };
 
 // A writer that cannot seek back (a stream, a pipe) leaves 0 or 0xFFFFFFFF in the sizes it meant
@@ -41,8 +48,13 @@ struct WaveChunks {
 // is taken as "to the end" only when the RIFF size is one of those placeholders too: a writer
 // that went back to fill in the RIFF size filled in the data size as well, so beside a real RIFF
 // size a 0 is an empty data chunk and the bytes after it are further chunks.
-bool WalkChunks(const std::uint8_t* data, std::size_t size, WaveChunks* chunks, std::string* why) {
-  std::uint32_t riffSize = Le32(data + 4);
+bool WalkChunks(const ByteReader& read, std::size_t size, WaveChunks* chunks, std::string* why) {
+  std::uint8_t riff[4];
+  if (!read(4, riff, 4)) {
+    *why = "RIFF のサイズが不正です";
+    return false;
+  }
+  std::uint32_t riffSize = Le32(riff);
   bool streamed = riffSize == 0 || riffSize == 0xFFFFFFFF;
   if (riffSize < 4 && !streamed) {
     *why = "RIFF のサイズが不正です";
@@ -50,27 +62,33 @@ bool WalkChunks(const std::uint8_t* data, std::size_t size, WaveChunks* chunks, 
   }
   std::size_t end = streamed || riffSize > size - 8 ? size : std::size_t{riffSize} + 8;
   std::size_t at = 12;
-  while (end - at >= 8) {
-    const std::uint8_t* header = data + at;
+  std::uint8_t header[8];
+  while (end - at >= 8 && read(at, header, 8)) {
     std::size_t chunkSize = Le32(header + 4);
     std::size_t left = end - at - 8;
-    bool firstData = std::memcmp(header, "data", 4) == 0 && chunks->data == nullptr;
+    bool firstData = std::memcmp(header, "data", 4) == 0 && chunks->data == 0;
     if (firstData && (chunkSize > left || (chunkSize == 0 && streamed))) chunkSize = left;
     // Any other chunk cut short ends the walk: nothing after it can be found.
     if (chunkSize > left) break;
-    if (std::memcmp(header, "fmt ", 4) == 0 && chunks->fmt == nullptr) {
-      chunks->fmt = header + 8;
+    std::uint8_t length[4];
+    if (std::memcmp(header, "fmt ", 4) == 0 && chunks->fmt == 0) {
+      chunks->fmt = at + 8;
       chunks->fmtSize = chunkSize;
     } else if (firstData) {
-      chunks->data = header + 8;
+      chunks->data = at + 8;
       chunks->dataSize = chunkSize;
+    } else if (std::memcmp(header, "fact", 4) == 0 && !chunks->hasFact && chunkSize >= 4 &&
+               read(at + 8, length, 4)) {
+      // A length of 0 is a writer's placeholder, like the streamed sizes above, not silence.
+      chunks->factFrames = Le32(length);
+      chunks->hasFact = chunks->factFrames != 0;
     }
     // Odd chunks carry a pad byte; a missing pad at the very end is forgiven.
     at += 8 + chunkSize + (chunkSize & 1);
     if (at > end) at = end;
   }
   chunks->end = end;
-  if (chunks->fmt == nullptr) {
+  if (chunks->fmt == 0) {
     *why = "fmt チャンクがありません";
     return false;
   }
@@ -78,15 +96,15 @@ bool WalkChunks(const std::uint8_t* data, std::size_t size, WaveChunks* chunks, 
     *why = "fmt チャンクが短すぎます";
     return false;
   }
-  if (chunks->data == nullptr) {
+  if (chunks->data == 0) {
     *why = "data チャンクがありません";
     return false;
   }
   return true;
 }
 
-WaveFormat ParseFormat(const WaveChunks& chunks) {
-  const std::uint8_t* f = chunks.fmt;
+WaveFormat ParseFormat(const std::uint8_t* file, const WaveChunks& chunks) {
+  const std::uint8_t* f = file + chunks.fmt;
   WaveFormat format;
   format.tag = Le16(f);
   format.channels = Le16(f + 2);
@@ -115,8 +133,8 @@ bool CheckShape(int channels, std::uint32_t rate, std::string* why) {
   return true;
 }
 
-ReadOutcome ReadPcm(const WaveChunks& chunks, const WaveFormat& format, DecodedPcm* pcm,
-                    std::string* why) {
+ReadOutcome ReadPcm(const std::uint8_t* file, const WaveChunks& chunks, const WaveFormat& format,
+                    DecodedPcm* pcm, std::string* why) {
   if (!CheckShape(format.channels, format.rate, why)) return ReadOutcome::Failed;
   if (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32) {
     *why = "量子化ビット数が扱えません";
@@ -139,7 +157,7 @@ ReadOutcome ReadPcm(const WaveChunks& chunks, const WaveFormat& format, DecodedP
   pcm->rate = static_cast<int>(format.rate);
   pcm->format = format.bits == 8 ? AUDIO_U8 : format.bits == 16 ? AUDIO_S16LSB : AUDIO_S32LSB;
   pcm->bytes.resize(samples * outBytesPerSample);
-  const std::uint8_t* src = chunks.data;
+  const std::uint8_t* src = file + chunks.data;
   if (format.bits != 24) {
     if (!pcm->bytes.empty()) std::memcpy(pcm->bytes.data(), src, pcm->bytes.size());
     return ReadOutcome::Decoded;
@@ -170,7 +188,9 @@ ReadOutcome ReadOtherCodec(const std::uint8_t* data, std::size_t size, const Wav
   // SDL reads the sizes in the file and takes a streamed data size of 0 for an empty sound; it
   // gets a copy with the sizes walked here, so that every codec plays the same bytes.
   std::vector<std::uint8_t> patched;
-  std::size_t dataAt = static_cast<std::size_t>(chunks.data - data);
+  std::size_t dataAt = chunks.data;
+  // Only the RIFF the walk settled on: what follows it is no part of the sound.
+  size = chunks.end;
   if (Le32(data + 4) != chunks.end - 8 || Le32(data + dataAt - 4) != chunks.dataSize) {
     patched.assign(data, data + chunks.end);
     PutLe32(patched.data() + 4, static_cast<std::uint32_t>(chunks.end - 8));
@@ -178,8 +198,10 @@ ReadOutcome ReadOtherCodec(const std::uint8_t* data, std::size_t size, const Wav
     data = patched.data();
     size = patched.size();
   }
+  SDL_ClearError();
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
+    ThrowIfSdlOutOfMemory();
     *why = std::string("WAVE の復号に失敗しました（") + SDL_GetError() + "）";
     return ReadOutcome::Failed;
   }
@@ -204,7 +226,58 @@ ReadOutcome ReadOtherCodec(const std::uint8_t* data, std::size_t size, const Wav
   return outcome;
 }
 
+// MP3 frames or GSM blocks, as long as the fact chunk says the sound is where it gives one: the
+// decoders give whole blocks, and the writer counted the frames it was given. An MP3 with a gapless
+// tag already comes out at that length; one without keeps the decoder's delay at its start, as the
+// same frames in an MP3 file do, and the fact length then cuts its padding at the end.
+ReadOutcome ReadCompressed(const std::uint8_t* file, const WaveChunks& chunks,
+                           const WaveFormat& format, DecodedPcm* pcm, std::string* why) {
+  const std::uint8_t* data = file + chunks.data;
+  std::size_t maxFrames = chunks.hasFact ? chunks.factFrames : SIZE_MAX;
+  ReadOutcome outcome;
+  if (format.tag == FormatMpegLayer3) {
+    outcome = ReadMp3Frames(data, chunks.dataSize, pcm, why);
+  } else {
+    if (!CheckShape(format.channels, format.rate, why)) return ReadOutcome::Failed;
+    if (format.channels != 1 || format.blockAlign != GsmBlockBytes) {
+      *why = "GSM 6.10 の形式が不正です";
+      return ReadOutcome::Failed;
+    }
+    outcome =
+        ReadGsmBlocks(data, chunks.dataSize, static_cast<int>(format.rate), maxFrames, pcm, why);
+  }
+  if (outcome != ReadOutcome::Decoded) return outcome;
+  std::size_t frameBytes = BytesPerSample(pcm->format) * static_cast<std::size_t>(pcm->channels);
+  if (FrameCount(*pcm) > maxFrames) pcm->bytes.resize(maxFrames * frameBytes);
+  return ReadOutcome::Decoded;
+}
+
+ByteReader MemoryReader(const std::uint8_t* data, std::size_t size) {
+  return [data, size](std::size_t offset, std::uint8_t* into, std::size_t count) {
+    if (offset > size || count > size - offset) return false;
+    std::memcpy(into, data + offset, count);
+    return true;
+  };
+}
+
 }  // namespace
+
+ReadOutcome WaveReach(const ByteReader& read, std::size_t size, std::size_t* reach,
+                      std::string* why) {
+  std::uint8_t head[12];
+  if (size < 12 || !read(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0) {
+    return ReadOutcome::Unclaimed;
+  }
+  if (size > 0x7FFFFFFF) {
+    *why = "ファイルが大きすぎます";
+    return ReadOutcome::Failed;
+  }
+  WaveChunks chunks;
+  if (!WalkChunks(read, size, &chunks, why)) return ReadOutcome::Failed;
+  *reach = chunks.end;
+  return ReadOutcome::Decoded;
+}
 
 ReadOutcome ReadWave(const std::uint8_t* data, std::size_t size, DecodedPcm* pcm,
                      std::string* why) {
@@ -216,8 +289,11 @@ ReadOutcome ReadWave(const std::uint8_t* data, std::size_t size, DecodedPcm* pcm
     return ReadOutcome::Failed;
   }
   WaveChunks chunks;
-  if (!WalkChunks(data, size, &chunks, why)) return ReadOutcome::Failed;
-  WaveFormat format = ParseFormat(chunks);
-  if (format.tag == FormatPcm) return ReadPcm(chunks, format, pcm, why);
+  if (!WalkChunks(MemoryReader(data, size), size, &chunks, why)) return ReadOutcome::Failed;
+  WaveFormat format = ParseFormat(data, chunks);
+  if (format.tag == FormatPcm) return ReadPcm(data, chunks, format, pcm, why);
+  if (format.tag == FormatMpegLayer3 || format.tag == FormatGsm610) {
+    return ReadCompressed(data, chunks, format, pcm, why);
+  }
   return ReadOtherCodec(data, size, chunks, pcm, why);
 }

@@ -2,6 +2,7 @@
 #include "sound_fixtures.h"
 
 #include <limits.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,6 +34,15 @@ std::string FmtBody(unsigned tag, unsigned channels, std::uint32_t rate, unsigne
   if (blockAlign == 0) blockAlign = channels * bits / 8;
   return Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * blockAlign) + Le16(blockAlign) +
          Le16(bits);
+}
+
+std::string CompressedWave(unsigned tag, unsigned channels, std::uint32_t rate, unsigned blockAlign,
+                           const std::string& extension, long long factFrames,
+                           const std::string& data) {
+  std::string fact =
+      factFrames < 0 ? "" : Chunk("fact", Le32(static_cast<std::uint32_t>(factFrames)));
+  return Riff(Chunk("fmt ", FmtBody(tag, channels, rate, 0, blockAlign) + extension) + fact +
+              Chunk("data", data));
 }
 
 std::string Samples16(const std::vector<std::int16_t>& samples) {
@@ -108,6 +118,25 @@ std::string ReadFixture(const std::string& name) {
   return bytes;
 }
 
+bool CapAddressSpace(std::size_t headroom) {
+  std::ifstream status("/proc/self/status");
+  long sizeKb = -1;
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, 7, "VmSize:") == 0) sizeKb = std::stol(line.substr(7));
+  }
+  rlimit limit{};
+  if (sizeKb < 0 || getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = (static_cast<rlim_t>(sizeKb) << 10) + headroom;
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+void LiftAddressSpaceCap() {
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_AS, &limit);
+}
+
 std::vector<NamedFile> HostileSoundFiles() {
   std::string fmt = Chunk("fmt ", FmtBody(1, 1, 8000, 16));
   std::string data = Chunk("data", Samples16({100, 200, 300, 400}));
@@ -153,5 +182,30 @@ std::vector<NamedFile> HostileSoundFiles() {
                    {"id3v2-tag-size-past-file", "ID3\x03" + std::string("\0\0\x7f\x7f\x7f\x7f", 6)},
                    {"mp3-single-header", mp3.substr(0, 4)},
                });
+  // MP3 frames and GSM blocks inside a WAVE fail where the same bytes would.
+  auto mp3Wave = [](const std::string& frames) {
+    return CompressedWave(0x55, 1, 44100, 1, "", 4410, frames);
+  };
+  std::string noise;
+  for (std::uint32_t x = 12345; noise.size() < 2000;) {
+    x = x * 1103515245 + 12345;
+    noise += static_cast<char>(x >> 24);
+  }
+  auto gsmWave = [](unsigned channels, unsigned blockAlign, const std::string& blocks) {
+    return CompressedWave(0x31, channels, 8000, blockAlign, Le16(2) + Le16(320), -1, blocks);
+  };
+  files.insert(
+      files.end(),
+      {
+          {"mp3-wave-data-is-noise", mp3Wave(noise)},
+          {"mp3-wave-empty-data", mp3Wave("")},
+          {"mp3-wave-garbage-after-a-valid-frame",
+           mp3Wave(mp3.substr(0, mp3.size() / 2) + "garbage, not an MPEG frame at all")},
+          {"mp3-wave-format-changes-mid-stream", mp3Wave(mp3 + ReadFixture("tone-22050-mono.mp3"))},
+          {"mp3-wave-id3v2-tag-without-frames", mp3Wave(id3v2 + "no frames here")},
+          {"gsm-wave-less-than-one-block", gsmWave(1, 65, noise.substr(0, 64))},
+          {"gsm-wave-stereo", gsmWave(2, 65, noise.substr(0, 130))},
+          {"gsm-wave-block-align-not-65", gsmWave(1, 64, noise.substr(0, 128))},
+      });
   return files;
 }

@@ -14,6 +14,11 @@ std::string Riff(const std::string& chunks);
 // A 16-byte PCM fmt body; blockAlign 0 means channels * bits / 8.
 std::string FmtBody(unsigned tag, unsigned channels, std::uint32_t rate, unsigned bits,
                     unsigned blockAlign = 0);
+// A WAVE of a compressed codec around `data`: the 16-byte fmt body, then `extension` (the
+// codec's cbSize and what follows), a fact chunk when `factFrames` is not negative, the data.
+std::string CompressedWave(unsigned tag, unsigned channels, std::uint32_t rate, unsigned blockAlign,
+                           const std::string& extension, long long factFrames,
+                           const std::string& data);
 std::string Samples16(const std::vector<std::int16_t>& samples);
 // A whole 16-bit PCM WAVE file of the samples.
 std::string Wave16(unsigned channels, std::uint32_t rate, const std::vector<std::int16_t>& samples);
@@ -36,6 +41,11 @@ struct ScratchFolder {
   std::string path;
   std::string previous;
 };
+
+// Caps the address space at what the process maps now plus `headroom` bytes, or lifts the cap
+// again; for death-test children only. False when the cap cannot be set.
+bool CapAddressSpace(std::size_t headroom);
+void LiftAddressSpaceCap();
 
 struct NamedFile {
   std::string name;  // says the fault it shows

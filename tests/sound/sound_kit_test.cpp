@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kit.h"
+#include "resident_memory.h"
 #include "sjis.h"
 #include "sound_device.h"
 #include "sound_fixtures.h"
@@ -213,6 +214,28 @@ TEST_F(SoundKit, AFailedDecodeIsRememberedUntilTheFileChanges) {
   WriteFile("bad.wav", good);
   ASSERT_EQ(utimensat(AT_FDCWD, "bad.wav", times, 0), 0);
   EXPECT_EQ(ReadSoundFile("bad.wav"), -1);
+}
+
+// Running out of memory says nothing about the file: the load fails and logs it, and the next
+// load of the same unchanged file tries again. The mu-law sound (16 MiB, 32 MiB once widened by
+// SDL) does not fit in the 24 MiB left to the process, and fits once the cap is lifted.
+TEST_F(SoundKit, RunningOutOfMemoryIsNotRemembered) {
+  if (!MemoryIsMeasurable) GTEST_SKIP() << "AddressSanitizer reserves the address space itself";
+  WriteFile("music.wav", Riff(Chunk("fmt ", FmtBody(7, 2, 44100, 8) + Le16(0)) +
+                              Chunk("data", std::string(16 << 20, '\x55'))));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        StartUpSound();
+        if (!CapAddressSpace(24 << 20)) std::_Exit(2);
+        if (ReadSoundFile("music.wav") != -1) std::_Exit(3);
+        LiftAddressSpaceCap();
+        if (folder.LogText().find("music.wav（メモリが足りません）") == std::string::npos) {
+          std::_Exit(4);
+        }
+        std::_Exit(ReadSoundFile("music.wav") >= 0 ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Play type 0 handles window messages while it waits, so these start the whole kit.
