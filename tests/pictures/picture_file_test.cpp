@@ -20,23 +20,6 @@
 
 namespace {
 
-// A fresh folder per test, removed afterwards; names inside are UTF-8 on disk.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char pattern[] = "/tmp/hoofstorm-pictures-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::string Utf8(const std::string& name) const { return path + "/" + name; }
-  std::string Sjis(const std::string& name) const { return Utf8ToSjis(Utf8(name)); }
-  void Write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream out(Utf8(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
-};
-
 // Overwrites the file's bytes where they are and puts its modification time back: the same
 // inode, size and time, so that only the contents tell it from what was there.
 void ReplaceKeepingStamps(const std::string& utf8Path, const Bytes& bytes) {
@@ -49,14 +32,6 @@ void ReplaceKeepingStamps(const std::string& utf8Path, const Bytes& bytes) {
   close(fd);
   struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
   ASSERT_EQ(0, utimensat(AT_FDCWD, utf8Path.c_str(), times, 0));
-}
-
-// A file of the given size without a block on the disk: zeros when read.
-void MakeSparse(const std::string& utf8Path, off_t size) {
-  int fd = open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(0, ftruncate(fd, size));
-  close(fd);
 }
 
 const char* LoadName(PictureLoad load) {
