@@ -13,6 +13,10 @@ namespace {
 
 const std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+std::uint32_t Be32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
 struct PngImage {
   png_image image;
   PngImage() {
@@ -34,10 +38,7 @@ struct PngImage {
 bool TooShortForItsSize(const std::uint8_t* data, std::size_t size) {
   if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
   static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
-  std::uint64_t width =
-      static_cast<std::uint64_t>(data[16]) << 24 | data[17] << 16 | data[18] << 8 | data[19];
-  std::uint64_t height =
-      static_cast<std::uint64_t>(data[20]) << 24 | data[21] << 16 | data[22] << 8 | data[23];
+  std::uint64_t width = Be32(data + 16), height = Be32(data + 20);
   int depth = data[24], type = data[25];
   if (type > 6 || channels[type] == 0) return false;
   std::uint64_t rowBytes = (width * channels[type] * depth + 7) / 8 + 1;
@@ -96,10 +97,6 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Picture& picture) {
 }
 
 namespace {
-
-std::uint32_t Be32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
 
 bool ChunkTypeOk(const std::uint8_t* type) {
   for (int i = 0; i < 4; ++i) {

@@ -342,6 +342,9 @@ TEST(PngReader, ReadsAsFarAsItsChunksReach) {
     b.insert(b.begin() + 8, chunk.begin(), chunk.end());
     return b;
   };
+  // Where IHDR would be, this one says 1 x 1048576 grey: taken for IHDR, it would make the
+  // file look too short for its picture.
+  const Bytes tallFirst = beforeIhdr(PngChunk("abCd", {0, 0, 0, 1, 0, 0x10, 0, 0, 8, 0, 0, 0, 0}));
   Bytes longChunk = PngChunk("teXt", {});
   longChunk[0] = 0x80;  // a length of 2^31
   ExpectExtents(
@@ -356,12 +359,16 @@ TEST(PngReader, ReadsAsFarAsItsChunksReach) {
                  {"zeros after the image data", then(withoutEnd, Bytes(64, 0)), size - 12},
                  {"a chunk libpng does not know before IHDR", beforeIhdr(PngChunk("abCd", {1, 2})),
                   size + 14},
+                 {"a chunk libpng does not know before IHDR, then bytes",
+                  then(tallFirst, Bytes(2000, 0x42)), size + 25},
                  {"a chunk type with a digit before the image data",
                   beforeIhdr(PngChunk("ab1d", {1, 2})), Refuses},
                  {"a length over 2^31 - 1 before the image data", beforeIhdr(longChunk), Refuses},
              });
-  ExpectDecodes("a chunk libpng does not know before IHDR", beforeIhdr(PngChunk("abCd", {1, 2})),
-                Pixels(2, 2, false, std::vector<std::uint32_t>(4, 0xFF7F7F7F)));
+  for (const Bytes& file : {beforeIhdr(PngChunk("abCd", {1, 2})), tallFirst}) {
+    ExpectDecodes("a chunk libpng does not know before IHDR", file,
+                  Pixels(2, 2, false, std::vector<std::uint32_t>(4, 0xFF7F7F7F)));
+  }
   ExpectGiantExtents("PNG", {
                                 {"signature then zeros", signature, {}, Refuses, 256 << 10},
                                 {"a picture then zeros", withoutEnd, {}, size - 12, 256 << 10},
