@@ -48,13 +48,14 @@ std::uint64_t PastFill(ByteWindow& file, std::uint64_t from) {
   return file.Size();
 }
 
-// A Huffman-coded block takes at most 64 codes of at most 17 bits (the decoder gives up on a
-// longer one) with at most 15 bits after each, and a progressive refinement adds a bit for each
-// coefficient at most: under 2100 bits. Each restart interval, an MCU at least, adds a partial
-// byte and the few bytes the decoder reads ahead. Coded bytes the decoder leaves unread before
-// the next marker it reports as extraneous data, a warning it stops on; so a scan with more
-// coded bytes than this per block cannot decode. Runs of 0xFF before a 0x00 count as one byte,
-// as the decoder reads them, so only coded bytes are bounded, not the file.
+// A Huffman-coded block takes at most 2048 bits in any kind of scan: at most 64 codes of at most
+// 17 bits (the decoder gives up on a longer one), each followed by at most 15 bits, or in a
+// progressive refinement by a sign bit or an end-of-band run and a bit for each coefficient
+// refined. Each restart interval, an MCU at least, adds a partial byte and the few bytes the
+// decoder reads ahead. Coded bytes the decoder leaves unread before the next marker it reports
+// as extraneous data, a warning it stops on; so a scan with more coded bytes than twice that per
+// block cannot decode. Runs of 0xFF before a 0x00 count as one byte, as the decoder reads them,
+// so only coded bytes are bounded, not the file.
 const std::uint64_t MaxHuffmanBytesPerBlock = 512;
 const std::uint64_t HuffmanScanSlack = 64;
 
