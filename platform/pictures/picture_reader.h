@@ -47,6 +47,16 @@ bool ReadPictureFrom(ByteWindow& file, Picture& picture);
 // which then reads the whole file.
 bool OpensWith(ByteWindow& file, const char* signature, std::size_t length, std::uint64_t& end);
 
+// Whether a library's error message says that an allocation failed, so that the reader throws
+// std::bad_alloc rather than taking the file for a bad one.
+bool SaysOutOfMemory(const char* message);
+
+// count * unit + base, or UINT64_MAX when that does not fit: where the data a header claims ends.
+inline std::uint64_t ClaimedEnd(std::uint64_t count, std::uint64_t unit, std::uint64_t base) {
+  if (unit != 0 && count > (UINT64_MAX - base) / unit) return UINT64_MAX;
+  return count * unit + base;
+}
+
 // The largest picture a reader will allocate, MaxPicturePixels unless lowered (the fuzzer does,
 // so that its memory limit catches faults rather than legitimately large pictures).
 std::int64_t& PicturePixelCap();

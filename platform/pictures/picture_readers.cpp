@@ -1,5 +1,7 @@
 // The reader table in the kit's order, and the helpers every reader sizes and unpacks with.
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "picture_reader.h"
 
@@ -15,6 +17,18 @@ bool OpensWith(ByteWindow& file, const char* signature, std::size_t length, std:
   if (head == nullptr || std::memcmp(head, signature, length) != 0) return false;
   end = file.Size();
   return true;
+}
+
+bool SaysOutOfMemory(const char* message) {
+  if (message == nullptr) return false;
+  std::string text(message);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // libpng: "Out of memory", "... out of memory", "insufficient memory ..."; libjpeg:
+  // "Insufficient memory (case n)"; TurboJPEG: "...(): Memory allocation failure".
+  for (const char* phrase : {"out of memory", "insufficient memory", "memory allocation fail"}) {
+    if (text.find(phrase) != std::string::npos) return true;
+  }
+  return false;
 }
 
 bool ReadPictureFrom(ByteWindow& file, Picture& picture) {

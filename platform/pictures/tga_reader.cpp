@@ -23,62 +23,96 @@ std::uint32_t Colour(const std::uint8_t* p, int bits, bool alpha) {
 
 bool ColourBitsOk(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
 
+struct TgaHeader {
+  int mapType = 0;
+  std::uint32_t mapFirst = 0;
+  std::uint32_t mapLength = 0;
+  int mapBits = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  int pixelBits = 0;
+  int descriptor = 0;
+  bool mapped = false;
+  bool rle = false;
+  bool alpha = false;
+};
+
+// The first HeaderSize bytes; the colour map's and the pixels' sizes are checked against the
+// file by the decoder.
+bool ReadHeader(const std::uint8_t* data, TgaHeader& tga) {
+  const int idLength = data[0], type = data[2];
+  tga.mapType = data[1];
+  tga.mapFirst = Le16(data + 3);
+  tga.mapLength = Le16(data + 5);
+  tga.mapBits = data[7];
+  tga.width = Le16(data + 12);
+  tga.height = Le16(data + 14);
+  tga.pixelBits = data[16];
+  tga.descriptor = data[17];
+  if (idLength != 0 || Le16(data + 8) != 0 || Le16(data + 10) != 0) return false;
+  if (type != 1 && type != 2 && type != 9 && type != 10) return false;
+  if (tga.width <= 0 || tga.height <= 0 || tga.width >= MaxSide || tga.height >= MaxSide) {
+    return false;
+  }
+  tga.mapped = type == 1 || type == 9;
+  tga.rle = type == 9 || type == 10;
+  tga.alpha = (tga.descriptor & 0x0F) != 0;
+  if (tga.mapType == 1) {
+    if (!ColourBitsOk(tga.mapBits) || tga.mapLength == 0) return false;
+  } else if (tga.mapType != 0 || tga.mapped) {
+    return false;
+  }
+  return tga.mapped ? tga.pixelBits == 8 || tga.pixelBits == 16 : ColourBitsOk(tga.pixelBits);
+}
+
+// The TGA 2.0 footer without an extension area.
+bool FooterOk(const std::uint8_t* footer) {
+  return std::memcmp(footer + 8, "TRUEVISION-XFILE.", 18) == 0 && Le32(footer) == 0;
+}
+
 }  // namespace
 
 bool DecodeTga(const std::uint8_t* data, std::size_t size, Picture& picture) {
-  if (size < HeaderSize + FooterSize) return false;
-  const std::uint8_t* footer = data + size - FooterSize;
-  if (std::memcmp(footer + 8, "TRUEVISION-XFILE.", 18) != 0 || Le32(footer) != 0) return false;
+  TgaHeader tga;
+  if (size < HeaderSize + FooterSize || !FooterOk(data + size - FooterSize)) return false;
+  if (!ReadHeader(data, tga)) return false;
   const std::size_t end = size - FooterSize;
-
-  const int idLength = data[0], mapType = data[1], type = data[2];
-  const std::uint32_t mapFirst = Le16(data + 3), mapLength = Le16(data + 5);
-  const int mapBits = data[7];
-  const std::int64_t width = Le16(data + 12), height = Le16(data + 14);
-  const int pixelBits = data[16], descriptor = data[17];
-  if (idLength != 0 || Le16(data + 8) != 0 || Le16(data + 10) != 0) return false;
-  if (type != 1 && type != 2 && type != 9 && type != 10) return false;
-  if (width <= 0 || height <= 0 || width >= MaxSide || height >= MaxSide) return false;
-  const bool mapped = type == 1 || type == 9;
-  const bool alpha = (descriptor & 0x0F) != 0;
+  const std::int64_t width = tga.width, height = tga.height;
+  const bool mapped = tga.mapped, alpha = tga.alpha;
 
   // The colour map, also skipped when a true-colour file carries one.
   std::size_t offset = HeaderSize;
   std::vector<std::uint32_t> map;
-  if (mapType == 1) {
-    if (!ColourBitsOk(mapBits) || mapLength == 0) return false;
-    std::size_t entryBytes = (mapBits + 7) / 8;
-    if ((end - offset) / entryBytes < mapLength) return false;
-    for (std::uint32_t i = 0; i < mapLength; ++i) {
-      map.push_back(Colour(data + offset + i * entryBytes, mapBits, alpha));
+  if (tga.mapType == 1) {
+    std::size_t entryBytes = (tga.mapBits + 7) / 8;
+    if ((end - offset) / entryBytes < tga.mapLength) return false;
+    for (std::uint32_t i = 0; i < tga.mapLength; ++i) {
+      map.push_back(Colour(data + offset + i * entryBytes, tga.mapBits, alpha));
     }
-    offset += mapLength * entryBytes;
-  } else if (mapType != 0 || mapped) {
-    return false;
+    offset += tga.mapLength * entryBytes;
   }
-  if (mapped ? (pixelBits != 8 && pixelBits != 16) : !ColourBitsOk(pixelBits)) return false;
-  const std::size_t pixelBytes = (pixelBits + 7) / 8;
-
-  const bool rle = type == 9 || type == 10;
+  const std::size_t pixelBytes = (tga.pixelBits + 7) / 8;
+  const bool rle = tga.rle;
   // Plain data must all be there; a run-length packet of header and pixel covers 128 at most.
   const std::uint64_t pixelCount = static_cast<std::uint64_t>(width * height);
   if (!rle && (end - offset) / pixelBytes < pixelCount) return false;
   if (rle && (end - offset) < (pixelCount + 127) / 128 * (1 + pixelBytes)) return false;
-  if (!StartPicture(width, height, alpha && (mapped ? mapBits : pixelBits) == 32, picture)) {
+  if (!StartPicture(width, height, alpha && (mapped ? tga.mapBits : tga.pixelBits) == 32,
+                    picture)) {
     return false;
   }
 
   auto convert = [&](const std::uint8_t* p, std::uint32_t& out) {
     if (!mapped) {
-      out = Colour(p, pixelBits, alpha);
+      out = Colour(p, tga.pixelBits, alpha);
       return true;
     }
     std::uint32_t index = pixelBytes == 1 ? p[0] : Le16(p);
-    if (index < mapFirst || index - mapFirst >= map.size()) return false;
-    out = map[index - mapFirst];
+    if (index < tga.mapFirst || index - tga.mapFirst >= map.size()) return false;
+    out = map[index - tga.mapFirst];
     return true;
   };
-  const bool topDown = (descriptor & 0x20) != 0;
+  const bool topDown = (tga.descriptor & 0x20) != 0;
   auto store = [&](std::uint64_t i, std::uint32_t colour) {
     std::int64_t row = static_cast<std::int64_t>(i) / width;
     std::int64_t y = topDown ? row : height - 1 - row;
@@ -111,13 +145,16 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Picture& picture) {
   return true;
 }
 
+// The footer sits at the file's end, so a TGA takes the whole file. Its size bounds nothing:
+// any bytes between the pixels and the footer are accepted, as a developer area. The header
+// comes first, as the earlier readers have just fetched the file's start.
 bool ExtentTga(ByteWindow& file, std::uint64_t& end) {
-  const std::uint8_t* footer =
-      file.Size() < FooterSize ? nullptr : file.At(file.Size() - FooterSize, FooterSize);
-  if (footer == nullptr || Le32(footer) != 0 ||
-      std::memcmp(footer + 8, "TRUEVISION-XFILE.", 18) != 0) {
-    return false;
-  }
+  TgaHeader tga;
+  if (file.Size() < HeaderSize + FooterSize) return false;
+  const std::uint8_t* header = file.At(0, HeaderSize);
+  if (header == nullptr || !ReadHeader(header, tga)) return false;
+  const std::uint8_t* footer = file.At(file.Size() - FooterSize, FooterSize);
+  if (footer == nullptr || !FooterOk(footer)) return false;
   end = file.Size();
   return true;
 }

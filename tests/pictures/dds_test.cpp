@@ -145,3 +145,28 @@ TEST(DdsReader, RefusesHostileFiles) {
   };
   for (const Case& c : cases) ExpectDecodes(c.name, c.bytes, Refused());
 }
+
+// The header gives the bytes the pixels take: rows a pitch apart, the last one without its
+// padding.
+TEST(DdsReader, ReadsAsFarAsItsPixelsReach) {
+  const Bytes good = MakeDds(Dds(2, 2, 32, Argb32, Bytes(16, 0x7F)));
+  Bytes junk = good;
+  junk.insert(junk.end(), 40, 0x42);
+  const Bytes pitched = MakeDds(WithPitch(Dds(1, 2, 32, Argb32, Bytes(16, 0x7F)), 8));
+  const Bytes header = Cut(good, 128);
+  Bytes zeros = {'D', 'D', 'S', ' '};
+  zeros.resize(200, 0);
+  ExpectExtents("DDS",
+                {
+                    {"exact file", good, 128 + 16},
+                    {"bytes after the pixels", junk, 128 + 16},
+                    {"pitch of 8 for 4-byte rows", pitched, 128 + 8 + 4},
+                    {"cut inside the pixels", Cut(good, 130), 130},
+                    {"magic then zeros", zeros, Refuses},
+                    {"over the pixel cap", MakeDds(Dds(16385, 16384, 32, Argb32, {})), Refuses},
+                });
+  ExpectGiantExtents("DDS", {
+                                {"magic then zeros", {'D', 'D', 'S', ' '}, {}, Refuses, 256 << 10},
+                                {"a header then zeros", header, {}, 128 + 16, 256 << 10},
+                            });
+}

@@ -1,5 +1,6 @@
 // Loading picture files: the "_a" companion, Shift-JIS names, failures and the decode cache.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,23 +21,6 @@
 
 namespace {
 
-// A fresh folder per test, removed afterwards; names inside are UTF-8 on disk.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char pattern[] = "/tmp/hoofstorm-pictures-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::string Utf8(const std::string& name) const { return path + "/" + name; }
-  std::string Sjis(const std::string& name) const { return Utf8ToSjis(Utf8(name)); }
-  void Write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream out(Utf8(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
-};
-
 // Overwrites the file's bytes where they are and puts its modification time back: the same
 // inode, size and time, so that only the contents tell it from what was there.
 void ReplaceKeepingStamps(const std::string& utf8Path, const Bytes& bytes) {
@@ -51,12 +35,13 @@ void ReplaceKeepingStamps(const std::string& utf8Path, const Bytes& bytes) {
   ASSERT_EQ(0, utimensat(AT_FDCWD, utf8Path.c_str(), times, 0));
 }
 
-// A file of the given size without a block on the disk: zeros when read.
-void MakeSparse(const std::string& utf8Path, off_t size) {
-  int fd = open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(0, ftruncate(fd, size));
-  close(fd);
+// The address space this process takes in kilobytes (VmSize); -1 when unreadable.
+long AddressSpaceKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, 7, "VmSize:") == 0) return std::stol(line.substr(7));
+  }
+  return -1;
 }
 
 const char* LoadName(PictureLoad load) {
@@ -373,17 +358,72 @@ TEST(PictureFile, RunningOutOfMemoryGivesAFailure) {
   EXPECT_EXIT(
       {
         std::string path = folder.Sjis("pig.gf");
-        std::ifstream status("/proc/self/status");
-        long sizeKb = -1;
-        for (std::string line; std::getline(status, line);) {
-          if (line.compare(0, 7, "VmSize:") == 0) sizeKb = std::stol(line.substr(7));
-        }
+        long sizeKb = AddressSpaceKb();
         rlimit limit = {};
         limit.rlim_cur = limit.rlim_max = (static_cast<rlim_t>(sizeKb) << 10) + (rlim_t{32} << 20);
         if (sizeKb < 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
         std::shared_ptr<const Picture> picture;
         std::_Exit(LoadPictureFile(path.c_str(), picture) == PictureLoad::NoReader && !picture ? 0
                                                                                                : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// libpng and TurboJPEG report a failed allocation as they report a bad file; taken for one, the
+// failure would be remembered and the picture stay -1 once memory is back. In each case the
+// address space is capped so that the picture's pixels fit and what the library allocates next
+// does not, then let grow again. A 4096 x 4096 progressive JPEG needs 64 MiB for its pixels and,
+// being progressive, 96 MiB more inside TurboJPEG for its coefficients; a PNG a million pixels
+// wide needs 4 MB for its pixels and two rows of 4 MB inside libpng.
+TEST(PictureFile, RunningOutOfMemoryInADecoderIsNotRemembered) {
+  if (!MemoryIsMeasurable) GTEST_SKIP() << "AddressSanitizer reserves the address space itself";
+  struct Case {
+    const char* name;
+    Bytes file;
+    int width, height;
+    rlim_t headroom;  // above the address space in use
+    std::uint32_t firstPixel;
+  };
+  const int side = 4096, wide = 1000000;
+  JpegLayout progressive;
+  progressive.progressive = true;
+  Bytes row(std::size_t{wide} * 4);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i % 251);
+  // A flat mid grey keeps its level through YCbCr and back.
+  const Case cases[] = {
+      {"progressive JPEG",
+       MakeJpeg(side, side, 3, Bytes(std::size_t{side} * side * 3, 0x80), progressive), side, side,
+       rlim_t{80} << 20, 0xFF808080u},
+      {"wide PNG", MakePng(wide, 1, 4, row), wide, 1, rlim_t{6} << 20, 0x03000102u},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) folder.Write(c.name, c.file);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (const Case& c : cases) {
+          std::string path = folder.Sjis(c.name);
+          malloc_trim(0);
+          long sizeKb = AddressSpaceKb();
+          rlimit before = {};
+          if (sizeKb < 0 || getrlimit(RLIMIT_AS, &before) != 0) std::_Exit(2);
+          rlimit capped = before;
+          capped.rlim_cur = (static_cast<rlim_t>(sizeKb) << 10) + c.headroom;
+          if (setrlimit(RLIMIT_AS, &capped) != 0) std::_Exit(2);
+          std::shared_ptr<const Picture> picture;
+          if (LoadPictureFile(path.c_str(), picture) != PictureLoad::NoReader || picture) {
+            std::fprintf(stderr, "%s: loaded under the cap\n", c.name);
+            std::_Exit(1);
+          }
+          if (setrlimit(RLIMIT_AS, &before) != 0) std::_Exit(2);
+          PictureLoad again = LoadPictureFile(path.c_str(), picture);
+          if (again != PictureLoad::Ok || picture->width != c.width ||
+              picture->height != c.height || picture->pixels[0] != c.firstPixel) {
+            std::fprintf(stderr, "%s: %s once memory was back\n", c.name, LoadName(again));
+            std::_Exit(1);
+          }
+        }
+        std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
 }

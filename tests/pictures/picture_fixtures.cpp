@@ -1,12 +1,17 @@
 // PNG and JPEG fixtures written by libpng and TurboJPEG themselves.
 #include "picture_fixtures.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
+#include "byte_window.h"
+#include "picture_reader.h"
 #include "resident_memory.h"
 
 namespace {
@@ -224,4 +229,79 @@ Bytes PatchPngSize(Bytes png, std::uint32_t width, std::uint32_t height) {
   putBig(20, height);
   putBig(33, PngCrc(png.data() + 12, 17));
   return png;
+}
+
+Bytes PngChunk(const char* type, const Bytes& data) {
+  Bytes chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) Put8(chunk, data.size() >> shift);
+  PutText(chunk, type);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  std::uint32_t crc = PngCrc(chunk.data() + 4, chunk.size() - 4);
+  for (int shift = 24; shift >= 0; shift -= 8) Put8(chunk, crc >> shift);
+  return chunk;
+}
+
+void MakeSparse(const std::string& utf8Path, off_t size, const Bytes& head, const Bytes& tail) {
+  int fd = open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ftruncate(fd, size));
+  ASSERT_EQ(static_cast<ssize_t>(head.size()), pwrite(fd, head.data(), head.size(), 0));
+  ASSERT_EQ(static_cast<ssize_t>(tail.size()),
+            pwrite(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())));
+  close(fd);
+}
+
+namespace {
+
+const PictureReader* Reader(const char* name) {
+  for (const PictureReader* r = PictureReaders; r->decode != nullptr; ++r) {
+    if (std::strcmp(r->name, name) == 0) return r;
+  }
+  ADD_FAILURE() << "no reader " << name;
+  return nullptr;
+}
+
+std::string DescribeExtent(bool accepted, std::uint64_t end) {
+  return accepted ? "end " + std::to_string(end) : "refused";
+}
+
+}  // namespace
+
+void ExpectExtents(const char* reader, const std::vector<ExtentCase>& cases) {
+  const PictureReader* r = Reader(reader);
+  if (r == nullptr) return;
+  for (const ExtentCase& c : cases) {
+    ByteWindow file(c.bytes.data(), c.bytes.size());
+    std::uint64_t end = 0;
+    bool accepted = r->extent(file, end);
+    EXPECT_EQ(DescribeExtent(c.end != Refuses, c.end), DescribeExtent(accepted, end))
+        << reader << " case: " << c.name << " (" << c.bytes.size() << " bytes)";
+    if (!accepted || end > c.bytes.size()) continue;
+    Picture whole, part;
+    bool wholeRead = r->decode(c.bytes.data(), c.bytes.size(), whole);
+    bool partRead = r->decode(c.bytes.data(), static_cast<std::size_t>(end), part);
+    EXPECT_EQ(Describe(wholeRead, whole), Describe(partRead, part))
+        << reader << " case: " << c.name << ": the whole file against its first " << end
+        << " bytes";
+  }
+}
+
+void ExpectGiantExtents(const char* reader, const std::vector<GiantCase>& cases) {
+  const PictureReader* r = Reader(reader);
+  if (r == nullptr) return;
+  ASSERT_LT(GiantFileBytes, MaxPictureFileBytes);
+  TempFolder folder;
+  for (const GiantCase& c : cases) {
+    std::string path = folder.Utf8("giant");
+    MakeSparse(path, GiantFileBytes, c.head, c.tail);
+    int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ByteWindow file(fd, GiantFileBytes);
+    std::uint64_t end = 0;
+    bool accepted = r->extent(file, end);
+    close(fd);
+    EXPECT_EQ(DescribeExtent(c.end != Refuses, c.end), DescribeExtent(accepted, end))
+        << reader << " case: " << c.name;
+    EXPECT_LE(file.BytesFetched(), c.maxFetched) << reader << " case: " << c.name;
+  }
 }

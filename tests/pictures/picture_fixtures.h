@@ -2,14 +2,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "picture.h"
+#include "sjis.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -137,3 +142,53 @@ bool PeakMemoryWithinBudget(const std::string& what);
 std::uint32_t PngCrc(const std::uint8_t* data, std::size_t size);
 // Rewrites the IHDR width and height of a PNG made above, with a fresh CRC.
 Bytes PatchPngSize(Bytes png, std::uint32_t width, std::uint32_t height);
+
+// A fresh folder per test, removed afterwards; names inside are UTF-8 on disk.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    char pattern[] = "/tmp/hoofstorm-pictures-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path); }
+  std::string Utf8(const std::string& name) const { return path + "/" + name; }
+  std::string Sjis(const std::string& name) const { return Utf8ToSjis(Utf8(name)); }
+  void Write(const std::string& name, const Bytes& bytes) const {
+    std::ofstream out(Utf8(name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+// A file of the given size without a block on the disk but for `head` at its start and `tail`
+// at its end: zeros when read everywhere else.
+void MakeSparse(const std::string& utf8Path, off_t size, const Bytes& head = {},
+                const Bytes& tail = {});
+
+// Over 2 GiB yet under the file size cap: what a reader's walk must not read whole.
+constexpr off_t GiantFileBytes = 2300000000;
+
+// What a reader's extent makes of a file: the bytes its picture takes, or Refuses.
+constexpr std::int64_t Refuses = -1;
+struct ExtentCase {
+  std::string name;
+  Bytes bytes;
+  std::int64_t end;
+};
+// Runs the named reader's extent over each case's bytes; where it gives an end, its decode over
+// those first bytes must also make of them what it makes of the whole.
+void ExpectExtents(const char* reader, const std::vector<ExtentCase>& cases);
+
+// A giant sparse file of zeros but for `head` and `tail`: the extent's result, and the most
+// bytes it may fetch from the file to reach it.
+struct GiantCase {
+  std::string name;
+  Bytes head;
+  Bytes tail;
+  std::int64_t end;
+  std::uint64_t maxFetched;
+};
+void ExpectGiantExtents(const char* reader, const std::vector<GiantCase>& cases);
+
+// PNG chunk of the given type and data, with its length and CRC.
+Bytes PngChunk(const char* type, const Bytes& data);

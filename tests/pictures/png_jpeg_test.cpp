@@ -325,3 +325,114 @@ TEST(JpegReader, RefusesHuffmanBombsBeforeAllocating) {
       {"progressive 4:2:0", huge(MakeJpeg(16, 16, 3, Flat(16, 16, 3), subsampled))},
   });
 }
+
+// libpng reads every chunk header before the image data and fails on a broken one; after it,
+// it reads at most the next header, so a broken one there ends the picture.
+TEST(PngReader, ReadsAsFarAsItsChunksReach) {
+  const Bytes good = MakePng(2, 2, 3, Bytes(12, 0x7F));
+  const std::int64_t size = static_cast<std::int64_t>(good.size());
+  const Bytes signature(good.begin(), good.begin() + 8);
+  const Bytes withoutEnd = Cut(good, good.size() - 12);  // IEND: length, type, CRC
+  auto then = [](Bytes b, const Bytes& more) {
+    b.insert(b.end(), more.begin(), more.end());
+    return b;
+  };
+  auto beforeIhdr = [&](const Bytes& chunk) {
+    Bytes b = good;
+    b.insert(b.begin() + 8, chunk.begin(), chunk.end());
+    return b;
+  };
+  // Where IHDR would be, this one says 1 x 1048576 grey: taken for IHDR, it would make the
+  // file look too short for its picture.
+  const Bytes tallFirst = beforeIhdr(PngChunk("abCd", {0, 0, 0, 1, 0, 0x10, 0, 0, 8, 0, 0, 0, 0}));
+  Bytes longChunk = PngChunk("teXt", {});
+  longChunk[0] = 0x80;  // a length of 2^31
+  ExpectExtents(
+      "PNG", {
+                 {"exact file", good, size},
+                 {"bytes after IEND", then(good, Bytes(100, 0x42)), size},
+                 {"cut inside the image data", Cut(good, good.size() - 20), size - 20},
+                 {"cut inside a chunk header", Cut(good, 8 + 25 + 4), 8 + 25 + 4},
+                 {"signature only", signature, 8},
+                 {"signature then zeros", then(signature, Bytes(64, 0)), Refuses},
+                 {"no IEND", withoutEnd, size - 12},
+                 {"zeros after the image data", then(withoutEnd, Bytes(64, 0)), size - 12},
+                 {"a chunk libpng does not know before IHDR", beforeIhdr(PngChunk("abCd", {1, 2})),
+                  size + 14},
+                 {"a chunk libpng does not know before IHDR, then bytes",
+                  then(tallFirst, Bytes(2000, 0x42)), size + 25},
+                 {"a chunk type with a digit before the image data",
+                  beforeIhdr(PngChunk("ab1d", {1, 2})), Refuses},
+                 {"a length over 2^31 - 1 before the image data", beforeIhdr(longChunk), Refuses},
+             });
+  for (const Bytes& file : {beforeIhdr(PngChunk("abCd", {1, 2})), tallFirst}) {
+    ExpectDecodes("a chunk libpng does not know before IHDR", file,
+                  Pixels(2, 2, false, std::vector<std::uint32_t>(4, 0xFF7F7F7F)));
+  }
+  ExpectGiantExtents("PNG", {
+                                {"signature then zeros", signature, {}, Refuses, 256 << 10},
+                                {"a picture then zeros", withoutEnd, {}, size - 12, 256 << 10},
+                            });
+}
+
+TEST(JpegReader, ReadsAsFarAsItsMarkersReach) {
+  const Bytes good = MakeJpeg(16, 16, 3, Flat(16, 16, 3));
+  const std::int64_t size = static_cast<std::int64_t>(good.size());
+  const Segment scan = SegmentsOf(good, 0xDA).front();
+  // The scan header alone: 0xFF 0xDA and the length its third and fourth bytes give.
+  const Bytes scanHeader = Cut(good, scan.at + 2 + (good[scan.at + 2] << 8 | good[scan.at + 3]));
+  Bytes filled = good;
+  filled.insert(filled.end() - 2, {0xFF, 0xFF, 0xFF});
+  Bytes afterEnd = good;
+  afterEnd.insert(afterEnd.end(), {0xFF, 0xD8, 0xFF, 0x42});
+  ExpectExtents("JPEG", {
+                            {"exact file", good, size},
+                            {"bytes after EOI", afterEnd, size},
+                            {"fill bytes before EOI", filled, size + 3},
+                            {"cut inside the scan", Cut(good, good.size() - 10), Refuses},
+                            {"no EOI", Cut(good, good.size() - 2), Refuses},
+                            {"start of image then zeros", {0xFF, 0xD8, 0xFF, 0, 0, 0, 0}, Refuses},
+                        });
+  // Huffman-coded 16 x 16 at 4:4:4 is 12 blocks, whose coded bytes are bounded.
+  ExpectGiantExtents("JPEG",
+                     {
+                         {"start of image then zeros", {0xFF, 0xD8, 0xFF}, {}, Refuses, 256 << 10},
+                         {"a scan header then zeros", scanHeader, {}, Refuses, 256 << 10},
+                     });
+}
+
+// TurboJPEG decodes Huffman codes a fast way when plenty of data lies ahead and a careful way
+// near the end, and only the careful one warns of a bad code. So the decoder is given the bytes
+// up to EOI only: here a scan of six stuffed 0xFF bytes, all ones, a code no table has, which
+// the fast way read as zeros when 2000 bytes followed EOI.
+TEST(JpegReader, ReadsAFileAlikeWhateverFollowsIt) {
+  Bytes jpeg = MakeJpeg(8, 8, 1, Bytes(64, 0x80));
+  const Segment scan = SegmentsOf(jpeg, 0xDA).front();
+  std::size_t data = scan.at + 2 + (jpeg[scan.at + 2] << 8 | jpeg[scan.at + 3]);
+  Bytes bad(jpeg.begin(), jpeg.begin() + data);
+  for (int i = 0; i < 6; ++i) bad.insert(bad.end(), {0xFF, 0x00});
+  bad.insert(bad.end(), {0xFF, 0xD9});
+  Bytes followed = bad;
+  followed.resize(bad.size() + 2000, 0x11);
+  ExpectDecodes("bad code alone", bad, Refused());
+  ExpectDecodes("bad code with 2000 bytes after EOI", followed, Refused());
+}
+
+// The ceiling on a Huffman scan's coded bytes must hold for the busiest blocks an encoder
+// writes: noise at the best quality, sequential and progressive.
+TEST(JpegReader, ReadsNoiseAtBestQuality) {
+  const int side = 64;
+  Bytes noise(side * side * 3);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& b : noise) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  for (const JpegLayout& layout : {JpegLayout(), Progressive()}) {
+    Bytes jpeg = MakeJpeg(side, side, 3, noise, layout);
+    Picture picture;
+    EXPECT_TRUE(DecodePicture(jpeg.data(), jpeg.size(), picture))
+        << (layout.progressive ? "progressive" : "sequential") << " noise in " << jpeg.size()
+        << " bytes, " << jpeg.size() / (side * side * 3 / 64) << " a block";
+  }
+}

@@ -69,3 +69,25 @@ TEST(RawBgraReader, RefusesHostileFiles) {
   };
   for (const Case& c : cases) ExpectDecodes(c.name, c.bytes, Refused());
 }
+
+TEST(RawBgraReader, ReadsAsFarAsItsPixelsReach) {
+  const Bytes good = Raw8(2, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+  const Bytes header = RawBgraHeader(0x08080808, 2, 1);
+  Bytes junk = good;
+  junk.insert(junk.end(), 40, 0x42);
+  Bytes zeros = {'B', 'G', 'R', 'A'};
+  zeros.resize(32, 0);
+  ExpectExtents("raw BGRA", {
+                                {"exact file", good, 16 + 8},
+                                {"bytes after the pixels", junk, 16 + 8},
+                                {"16-bit pixels", Raw16(1, 1, {1, 2, 3, 4}), 16 + 8},
+                                {"cut inside the pixels", Cut(good, 20), 20},
+                                {"signature then zeros", zeros, Refuses},
+                                {"over the pixel cap", Raw8(16385, 16384, {}), Refuses},
+                            });
+  ExpectGiantExtents("raw BGRA",
+                     {
+                         {"signature then zeros", {'B', 'G', 'R', 'A'}, {}, Refuses, 256 << 10},
+                         {"a header then zeros", header, {}, 16 + 8, 256 << 10},
+                     });
+}

@@ -197,3 +197,34 @@ TEST(TgaReader, RefusesHostileFiles) {
   };
   for (const Case& c : cases) ExpectDecodes(c.name, c.bytes, Refused());
 }
+
+// The footer sits at the file's end, so a TGA takes the whole file; its header and footer are
+// looked at before it is read.
+TEST(TgaReader, TakesTheWholeFileOnceItsHeaderAndFooterHold) {
+  const Bytes good = MakeTga(True(2, 2, 24, Rgb2x2));
+  const std::int64_t size = static_cast<std::int64_t>(good.size());
+  TgaSpec gapSpec = True(2, 2, 24, Rgb2x2);
+  gapSpec.data.insert(gapSpec.data.end(), 1000, 0x42);
+  const Bytes gap = MakeTga(gapSpec);
+  Bytes junk = good;
+  junk.insert(junk.end(), 10, 0x42);
+  const Bytes footer(good.end() - 26, good.end());
+  Bytes zeros(18, 0);
+  zeros.insert(zeros.end(), footer.begin(), footer.end());
+  ExpectExtents("TGA", {
+                           {"exact file", good, size},
+                           {"bytes between the pixels and the footer", gap, size + 1000},
+                           {"bytes after the footer", junk, Refuses},
+                           {"cut", Cut(good, good.size() - 1), Refuses},
+                           {"zeros then the footer", zeros, Refuses},
+                       });
+  // Such bytes are no fault, so a file's size bounds nothing.
+  ExpectDecodes("bytes between the pixels and the footer", gap,
+                Pixels(2, 2, false, {Blue, White, Green, Red}));
+  const Bytes header(good.begin(), good.begin() + 18);
+  ExpectGiantExtents(
+      "TGA", {
+                 {"zeros then the footer", {}, footer, Refuses, 128 << 10},
+                 {"a header, zeros, the footer", header, footer, GiantFileBytes, (128 << 10) + 26},
+             });
+}
