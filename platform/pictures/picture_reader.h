@@ -43,10 +43,6 @@ extern const PictureReader PictureReaders[];
 // many bytes; false when none accepts. May throw std::bad_alloc.
 bool ReadPictureFrom(ByteWindow& file, Picture& picture);
 
-// A signature at the start: the stand-in extent of a format whose structure is not walked,
-// which then reads the whole file.
-bool OpensWith(ByteWindow& file, const char* signature, std::size_t length, std::uint64_t& end);
-
 // Whether a library's error message says that an allocation failed, so that the reader throws
 // std::bad_alloc rather than taking the file for a bad one.
 bool SaysOutOfMemory(const char* message);

@@ -12,13 +12,6 @@ const PictureReader PictureReaders[] = {
     {nullptr, nullptr, nullptr},
 };
 
-bool OpensWith(ByteWindow& file, const char* signature, std::size_t length, std::uint64_t& end) {
-  const std::uint8_t* head = file.At(0, length);
-  if (head == nullptr || std::memcmp(head, signature, length) != 0) return false;
-  end = file.Size();
-  return true;
-}
-
 bool SaysOutOfMemory(const char* message) {
   if (message == nullptr) return false;
   std::string text(message);

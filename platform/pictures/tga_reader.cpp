@@ -9,6 +9,13 @@ namespace {
 const std::size_t HeaderSize = 18;
 const std::size_t FooterSize = 26;
 const std::int64_t MaxSide = 4096;  // pixels, exclusive
+// The largest file a TGA within those sides can need: no ID, a colour map of 65535 entries of
+// 4 bytes, and the pixels coded at their worst, a one-pixel run-length packet (a header byte and
+// 4 bytes) for each. Bytes between the pixels and the footer are accepted, but not gigabytes of
+// them: a larger file is refused from its size, so that a header and a footer around nothing do
+// not cost the whole file.
+const std::uint64_t MaxFileBytes =
+    HeaderSize + 65535 * 4 + (MaxSide - 1) * (MaxSide - 1) * (1 + 4) + FooterSize;
 
 // A colour of 15 to 32 bits as stored, to 0xAARRGGBB; alpha only when the file says it has some.
 std::uint32_t Colour(const std::uint8_t* p, int bits, bool alpha) {
@@ -74,7 +81,8 @@ bool FooterOk(const std::uint8_t* footer) {
 
 bool DecodeTga(const std::uint8_t* data, std::size_t size, Picture& picture) {
   TgaHeader tga;
-  if (size < HeaderSize + FooterSize || !FooterOk(data + size - FooterSize)) return false;
+  if (size < HeaderSize + FooterSize || size > MaxFileBytes) return false;
+  if (!FooterOk(data + size - FooterSize)) return false;
   if (!ReadHeader(data, tga)) return false;
   const std::size_t end = size - FooterSize;
   const std::int64_t width = tga.width, height = tga.height;
@@ -145,12 +153,11 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Picture& picture) {
   return true;
 }
 
-// The footer sits at the file's end, so a TGA takes the whole file. Its size bounds nothing:
-// any bytes between the pixels and the footer are accepted, as a developer area. The header
-// comes first, as the earlier readers have just fetched the file's start.
+// The footer sits at the file's end, so a TGA takes the whole file, up to the largest a TGA
+// can need. The header comes first, as the earlier readers have just fetched the file's start.
 bool ExtentTga(ByteWindow& file, std::uint64_t& end) {
   TgaHeader tga;
-  if (file.Size() < HeaderSize + FooterSize) return false;
+  if (file.Size() < HeaderSize + FooterSize || file.Size() > MaxFileBytes) return false;
   const std::uint8_t* header = file.At(0, HeaderSize);
   if (header == nullptr || !ReadHeader(header, tga)) return false;
   const std::uint8_t* footer = file.At(file.Size() - FooterSize, FooterSize);

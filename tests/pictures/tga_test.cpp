@@ -218,13 +218,20 @@ TEST(TgaReader, TakesTheWholeFileOnceItsHeaderAndFooterHold) {
                            {"cut", Cut(good, good.size() - 1), Refuses},
                            {"zeros then the footer", zeros, Refuses},
                        });
-  // Such bytes are no fault, so a file's size bounds nothing.
+  // Such bytes are no fault, up to the size of the largest TGA: 18 header bytes, 65535 colours
+  // of 4 bytes, 4095 x 4095 pixels of 5 bytes each (one-pixel run-length packets), the footer.
   ExpectDecodes("bytes between the pixels and the footer", gap,
                 Pixels(2, 2, false, {Blue, White, Green, Red}));
+  const std::int64_t largest = 18 + 65535 * 4 + 4095 * 4095 * 5 + 26;
   const Bytes header(good.begin(), good.begin() + 18);
-  ExpectGiantExtents(
-      "TGA", {
-                 {"zeros then the footer", {}, footer, Refuses, 128 << 10},
-                 {"a header, zeros, the footer", header, footer, GiantFileBytes, (128 << 10) + 26},
-             });
+  ExpectGiantExtents("TGA", {
+                                {"zeros then the footer", {}, footer, Refuses, 128 << 10},
+                                {"a header, zeros, the footer", header, footer, Refuses, 0},
+                            });
+  for (std::int64_t size : {largest, largest + 1}) {
+    TgaSpec spec = True(2, 2, 24, Rgb2x2);
+    spec.data.resize(static_cast<std::size_t>(size) - 18 - 26, 0x42);
+    ExpectDecodes("a file of " + std::to_string(size) + " bytes", MakeTga(spec),
+                  size == largest ? Pixels(2, 2, false, {Blue, White, Green, Red}) : Refused());
+  }
 }
