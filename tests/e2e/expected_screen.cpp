@@ -62,7 +62,7 @@ std::uint32_t FieldAt(int x, int y) {
   return PixelOf(field, x, y);
 }
 
-bool ShowsTitleScreen(const Screenshot& shot, std::string* why) {
+bool ShowsTitleScreen(const Screenshot& shot, std::string* why, bool titlePicture) {
   const Picture* title = AssetPicture("タイトル.gf");
   if (!title || shot.width != ScreenW || shot.height != ScreenH) {
     if (why) *why = title ? "no 640x480 screenshot" : "the title picture cannot be read";
@@ -72,7 +72,7 @@ bool ShowsTitleScreen(const Screenshot& shot, std::string* why) {
   std::string first;
   for (int y = 0; y < ScreenH; ++y) {
     for (int x = 0; x < ScreenW; ++x) {
-      bool inTitle = x < title->width && y < title->height;
+      bool inTitle = titlePicture && x < title->width && y < title->height;
       std::uint32_t argb =
           inTitle ? title->pixels[std::size_t(y) * std::size_t(title->width) + std::size_t(x)] : 0;
       std::uint32_t expected = inTitle && !IsLeftOut(argb) ? argb & 0xFFFFFF : FieldAt(x, y);

@@ -33,9 +33,9 @@ std::set<std::uint32_t> ColoursOf(const Picture& picture);
 // The field as drawn opaque at (0, 0) over black.
 std::uint32_t FieldAt(int x, int y);
 
-// The title pass: black, the field, the title with pure green left out. First few misses
-// go to why.
-bool ShowsTitleScreen(const Screenshot& shot, std::string* why = nullptr);
+// The title pass: black, the field, the title with pure green left out (the field alone where
+// the title picture is not to load). First few misses go to why.
+bool ShowsTitleScreen(const Screenshot& shot, std::string* why = nullptr, bool titlePicture = true);
 
 // How well one cell of a sheet, drawn at (x, y) with the key colour left out, shows on screen:
 // of its visible non-key pixels, how many the screen shows exactly.

@@ -17,7 +17,8 @@ void E2eTest::SetUp() {
   ASSERT_TRUE(StartXServer(server, logs.path, error, screenSize)) << error;
 }
 
-Window WaitForTitleScreen(XServer& server, GameRun& run, const std::string& artifact) {
+Window WaitForTitleScreen(XServer& server, GameRun& run, const std::string& artifact,
+                          bool titlePicture) {
   Window window = 0;
   Screenshot shot;
   std::string why = "no window of the game";
@@ -28,7 +29,7 @@ Window WaitForTitleScreen(XServer& server, GameRun& run, const std::string& arti
         window = FindProcessWindow(server.display, run.process.pid);
         if (!window) return false;
         shot = CaptureWindow(server.display, window);
-        return shown = ShowsTitleScreen(shot, &why);
+        return shown = ShowsTitleScreen(shot, &why, titlePicture);
       },
       WindowLimit, Millis(100));
   if (!artifact.empty()) SaveArtifact(shot, artifact);

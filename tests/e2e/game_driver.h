@@ -27,9 +27,11 @@ class E2eTest : public ::testing::Test {
   XServer server;
 };
 
-// Waits until the game's window shows the title screen; 0 (with a failure) otherwise.
-// SDL makes its X window anew with the renderer, so the window is looked up while waiting.
-Window WaitForTitleScreen(XServer& server, GameRun& run, const std::string& artifact = "");
+// Waits until the game's window shows the title screen (without the title picture where it is
+// not to load); 0 (with a failure) otherwise. SDL makes its X window anew with the renderer, so
+// the window is looked up while waiting.
+Window WaitForTitleScreen(XServer& server, GameRun& run, const std::string& artifact = "",
+                          bool titlePicture = true);
 
 // Captures the game's window until the condition holds or the limit passes; returns the last.
 Screenshot WaitForScreen(XServer& server, GameRun& run,

@@ -112,7 +112,8 @@ TEST_P(HostileFile, TitleWithinTheBoundThenEscapeQuitsAndTheLogNamesIt) {
 
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(StartGame(server, run));
-  Window window = WaitForTitleScreen(server, run, std::string("hostile-") + c.name);
+  bool titlePicture = std::string(c.file) != "タイトル.gf";
+  Window window = WaitForTitleScreen(server, run, std::string("hostile-") + c.name, titlePicture);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_NE(window, 0u) << "no title after " << seconds << " s";
   std::printf("%s: title after %.2f s\n", c.name, seconds);
