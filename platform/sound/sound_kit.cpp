@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "byte_window.h"
 #include "fatal.h"
 #include "kit.h"
 #include "log.h"
@@ -112,37 +113,6 @@ void PruneCache(const CacheKey& current) {
   }
 }
 
-// Bytes from `offset` up to `count` of them; fewer at the end of the file or on a read error.
-std::size_t ReadAt(int fd, std::size_t offset, std::uint8_t* into, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    ssize_t n = pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
-// The readers' looks at a file's structure walk it a few bytes at a time, often in order (a
-// RIFF's chunk headers): they are served from one block read ahead.
-struct BlockReader {
-  int fd;
-  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(std::size_t{64} << 10);
-  std::size_t start = 0;
-  std::size_t filled = 0;
-  bool operator()(std::size_t offset, std::uint8_t* into, std::size_t count) {
-    if (count > block.size()) return ReadAt(fd, offset, into, count) == count;
-    if (offset < start || offset - start > filled || count > filled - (offset - start)) {
-      start = offset;
-      filled = ReadAt(fd, start, block.data(), block.size());
-      if (count > filled) return false;
-    }
-    std::copy_n(block.data() + (offset - start), count, into);
-    return true;
-  }
-};
-
 // Reads, decodes and converts the file, or finds it already loaded; null after logging why not.
 std::shared_ptr<const SoundSamples> LoadSamples(const char* path) {
   std::string utf8Path = SjisToUtf8(path);
@@ -190,17 +160,27 @@ std::shared_ptr<const SoundSamples> LoadSamples(const char* path) {
   };
   // A file is read only as far as its structure reaches, and not at all when that already
   // shows it is no sound: a header followed by a huge nothing costs a few small reads.
-  std::size_t reach =
-      SoundFileReach(BlockReader{file.fd}, static_cast<std::size_t>(info.st_size), &why);
+  ByteWindow window(file.fd, static_cast<std::uint64_t>(info.st_size));
+  auto read = [&window](std::size_t offset, std::uint8_t* into, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+      std::size_t span = std::min(count - done, ByteWindow::MaxSpan);
+      const std::uint8_t* bytes = window.At(offset + done, span);
+      if (bytes == nullptr) return false;
+      std::copy_n(bytes, span, into + done);
+      done += span;
+    }
+    return true;
+  };
+  std::size_t reach = SoundFileReach(read, static_cast<std::size_t>(info.st_size), &why);
   if (reach == 0) return remember(why);
-  std::vector<std::uint8_t> bytes(reach);
-  if (ReadAt(file.fd, 0, bytes.data(), reach) != reach) {
+  const std::uint8_t* bytes = window.Prefix(reach);
+  if (bytes == nullptr) {
     LogLoadFailure(path, "ファイルを読めません");
     return nullptr;
   }
   DecodedPcm pcm;
   auto samples = std::make_shared<SoundSamples>();
-  if (!DecodeSound(bytes.data(), bytes.size(), &pcm, &why) ||
+  if (!DecodeSound(bytes, reach, &pcm, &why) ||
       !ConvertPcm(pcm, state.spec.freq, state.spec.channels, &samples->samples, &why)) {
     return remember(why);
   }

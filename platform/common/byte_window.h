@@ -1,5 +1,5 @@
-// A picture file as the readers' structure walks see it: bytes fetched in blocks as a walk
-// reaches them, so that finding where a file's picture ends costs what the walk reads.
+// A data file as the readers' structure walks see it: bytes fetched in blocks as a walk
+// reaches them, so that finding where a file's picture or sound ends costs what the walk reads.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Blocks of a file fetched as the structure walks reach them, and the prefix the reader decodes.
+// Blocks of a file fetched as the structure walks reach them, and the prefix a reader decodes.
 #include "byte_window.h"
 
 #include <unistd.h>
