@@ -66,8 +66,9 @@ std::uint64_t FirstSlotFrom(const PaceClock& clock, const PaceState& state, std:
   return std::max(slot, state.slot + 1);
 }
 
-// The watch times spans of a tenth of a second, long enough that a present that comes at once
-// to catch up after a missed vertical blank averages out with the long one before it.
+// The watch times spans of a tenth of a second: long enough that a heavy frame among presents
+// that come at once, or a present that comes at once among ones that wait, averages out in its
+// span; short enough that presents that wait again end a fast run within a tenth of a second.
 constexpr double WatchSpanSeconds = 0.1;
 constexpr double WatchRunSeconds = 0.5;
 constexpr double FastShareOfPeriod = 0.9;
