@@ -257,8 +257,10 @@ int PresentBackScreen() {
     plan.presentAt = std::max(SDL_GetPerformanceCounter(), kit.pace.lastPresent);
     SDL_RenderPresent(kit.renderer);
     NotePresent(kit.pace, plan, plan.presentAt);
-  } else if (PacePresent(clock, kit.pace, kit.vsync, kit.vsyncWatch, KitPaceHooks)) {
+  } else if (PacePresent(clock, kit.pace, kit.vsync, kit.vsyncWatch,
+                         TestHooks().pace != nullptr ? *TestHooks().pace : KitPaceHooks)) {
     kit.vsync = false;
+    // Else the renderer would wait again, after the slot, once the window is uncovered.
     SDL_RenderSetVSync(kit.renderer, 0);
     WriteKitLog("垂直同期が画面の周期より速く戻るようになりました。" +
                 TimerPacingLogLine(kit.refreshRateHz));

@@ -85,10 +85,12 @@ struct WindowSettings {
 WindowSettings& Settings();
 
 // Tests only, kept across start-ups: presents and waits go out at once instead of at the
-// display's pace, and afterPresent, when set, runs at the end of every present.
+// display's pace, afterPresent, when set, runs at the end of every present, and pace, when set,
+// stands in for the present's clock, waits and renderer.
 struct KitTestHooks {
   bool unpaced = false;
   void (*afterPresent)() = nullptr;
+  const PaceHooks* pace = nullptr;
 };
 KitTestHooks& TestHooks();
 

@@ -437,6 +437,36 @@ TEST_F(PresentTest, TheDummyDriverIsPacedByTheClockOnTheDisplaysExactPeriod) {
   })) << "the log says the clock paces the present";
 }
 
+TEST_F(PresentTest, AVsyncThatStopsWaitingIsHandedOverToTheGridOnceAndTheLogSaysSo) {
+  struct Restore {
+    ~Restore() { TestHooks() = KitTestHooks(); }
+  } restore;
+  StartFakeClock(SDL_GetPerformanceFrequency(), 7 * SDL_GetPerformanceFrequency());
+  fake.napsOvershoot = false;
+  fake.presentReturns = ReturnsAtOnce;
+  TestHooks().pace = &FakeHooks;
+  WindowKit& kit = Kit();
+  kit.vsync = true;
+  kit.pace = PaceState();
+  kit.vsyncWatch = VsyncWatch();
+  int handOverAt = -1;
+  for (int present = 0; present < 100; ++present) {
+    ASSERT_EQ(PresentBackScreen(), 0);
+    if (kit.vsync == false && handOverAt < 0) handOverAt = present;
+    fake.now += 3 * fake.frequency / 1000;
+  }
+  // 9 ms apart, as in the watch's table: half a second ends with present 56.
+  EXPECT_EQ(handOverAt, 56);
+  std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("垂直同期") != std::string::npos &&
+                                   line.find("タイマー") != std::string::npos;
+                          }),
+            1)
+      << "one line says the timer took over";
+}
+
 }  // namespace
 
 TEST_F(PresentTest, ARendererThatClaimsVsyncButDoesNotPaceFailsTheTrial) {
