@@ -16,11 +16,12 @@ namespace {
 
 constexpr int FallbackRefreshHz = 60;  // what a display that reports no rate (Xvfb) counts as
 
-// How long before a slot the sleep ends, the rest being spun. An absolute clock_nanosleep came
-// back 0.11 ms late at the median here, 0.15-0.17 ms at the 90th percentile and 0.16-0.6 ms at
-// the 95th, beside parallel builds. A wake-up later than the margin presents that much late; each
-// microsecond of margin is spun on every frame.
-constexpr std::uint64_t WakeMarginUs = 300;
+// How long before a slot the sleep ends, the rest being spun. An absolute clock_nanosleep of a
+// frame's length came back 0.12-0.14 ms late at the median here and 0.18-0.26 ms at the 90th
+// percentile. A wake-up past the margin only presents the excess late, a tenth of a millisecond
+// or so, which no pacing figure notices; each tenth of margin is spun away every frame, 0.6 % of
+// a core at 60 Hz.
+constexpr std::uint64_t WakeMarginUs = 200;
 constexpr std::uint64_t NanosecondsPerSecond = 1000000000;
 
 // The vsync trial: the first presents may go out at once while the swap chain fills.
@@ -48,8 +49,12 @@ void DrawPicture() {
   ReadClientAreaSize(&width, &height);
   ScreenFrame frame = FrameInWindow(width, height);
   SDL_Rect shown = {frame.x, frame.y, frame.width, frame.height};
-  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(kit.renderer);
+  // The bars are cleared only when there are any: a clear of the whole window is one more pass
+  // over its pixels every frame.
+  if (frame.x != 0 || frame.y != 0 || frame.width != width || frame.height != height) {
+    SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(kit.renderer);
+  }
   SDL_RenderCopy(kit.renderer, kit.texture, nullptr, &shown);
 }
 
@@ -122,15 +127,16 @@ void NotePresent(PaceState& state, const PresentPlan& plan, std::uint64_t wentOu
 bool PacePresent(const PaceClock& clock, PaceState& state, bool vsync, VsyncWatch& watch,
                  const PaceHooks& hooks) {
   PresentPlan plan = PlanPresent(clock, state, hooks.now());
-  while (hooks.now() < plan.sleepUntil) hooks.nap();
   if (!vsync) {
-    // Planned again: on a busy machine the naps may have slept past the slot first chosen.
-    plan = PlanPresent(clock, state, hooks.now());
+    // The slot never comes before the sleeping rule's time, so one wait keeps both; naps of a
+    // millisecond on the way would wake the game a dozen times a frame for nothing. A wait that
+    // overslept the slot presents at once, and the next present is back on the grid.
     hooks.waitUntil(plan.presentAt);
     hooks.present();
     NotePresent(state, plan, plan.presentAt);
     return false;
   }
+  while (hooks.now() < plan.sleepUntil) hooks.nap();
   hooks.present();
   // The renderer's wait tells when the picture went out.
   std::uint64_t wentOut = hooks.now();

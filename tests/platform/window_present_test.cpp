@@ -72,15 +72,12 @@ TEST(PresentTiming, TheFirstPresentGoesOutAtOnceAndFixesTheGrid) {
   EXPECT_EQ(SlotTicks(MillisecondClock60, state, 60), 12345u + 1000) << "60 slots a second";
 }
 
-// The clock the pacing runs on here: naps of the sleeping rule that overshoot by up to a
-// millisecond, a wait that ends on its tick, and a present that comes back when the case's
-// driver says.
+// The clock the pacing runs on here: naps of a millisecond, a wait that ends on its tick, either
+// of them oversleeping when told, and a present that comes back when the case's driver says.
 struct FakeClock {
   std::uint64_t now = 0;
   std::uint64_t frequency = 1000;
-  std::uint64_t overshoot = 0;
-  bool napsOvershoot = true;
-  std::uint64_t oversleepOnce = 0;                                  // added to the next nap
+  std::uint64_t oversleepOnce = 0;                                  // added to the next nap or wait
   std::uint64_t (*presentReturns)(std::uint64_t madeAt) = nullptr;  // at once when null
   std::vector<std::uint64_t> presents;                              // when each was made
 };
@@ -94,13 +91,13 @@ void StartFakeClock(std::uint64_t frequency, std::uint64_t now) {
 
 std::uint64_t FakeNow() { return fake.now; }
 void FakeNap() {
-  std::uint64_t millisecond = fake.frequency / 1000;
-  if (fake.napsOvershoot)
-    fake.overshoot = (fake.overshoot * 7 + fake.frequency / 977) % millisecond;
-  fake.now += millisecond + (fake.napsOvershoot ? fake.overshoot : 0) + fake.oversleepOnce;
+  fake.now += fake.frequency / 1000 + fake.oversleepOnce;
   fake.oversleepOnce = 0;
 }
-void FakeWaitUntil(std::uint64_t when) { fake.now = std::max(fake.now, when); }
+void FakeWaitUntil(std::uint64_t when) {
+  fake.now = std::max(fake.now, when) + fake.oversleepOnce;
+  fake.oversleepOnce = 0;
+}
 void FakePresent() {
   fake.presents.push_back(fake.now);
   if (fake.presentReturns != nullptr) fake.now = fake.presentReturns(fake.now);
@@ -135,20 +132,22 @@ std::vector<std::uint64_t> FittingWork(const PaceClock& clock, int frames) {
   return work;
 }
 
-TEST(PresentTiming, ANapThatOversleepsThePresentsSlotPresentsOnTheNextSlotNotYetPassed) {
-  // Slots at 0, 16, 33, 50. After the present at 0 and 2 ms of work, the first nap of the
-  // sleeping rule comes back at 2 + 1 + 32 = 35, past slot 1 and slot 2.
+TEST(PresentTiming, AWaitThatOversleepsTheSlotPresentsAtOnceAndTheNextIsBackOnTheGrid) {
+  // Slots at 0, 16, 33, 50. The wait for slot 1 comes back 4 ms late, at 20; after 2 ms of work
+  // the sleeping rule counts its 9 ms from the slot, to 25, and slot 2 is the next.
   StartFakeClock(MillisecondClock60.frequency, 0);
-  fake.napsOvershoot = false;
   PaceState state;
   VsyncWatch unused;
   PacePresent(MillisecondClock60, state, false, unused, FakeHooks);
   fake.now += 2;
-  fake.oversleepOnce = 32;
+  fake.oversleepOnce = 4;
   PacePresent(MillisecondClock60, state, false, unused, FakeHooks);
-  ASSERT_EQ(fake.presents.size(), 2u);
-  EXPECT_EQ(fake.presents[1], 50u) << "present at slot 3";
-  EXPECT_EQ(state.slot, 3u);
+  EXPECT_EQ(state.slot, 1u);
+  fake.now += 2;
+  PacePresent(MillisecondClock60, state, false, unused, FakeHooks);
+  const std::vector<std::uint64_t> expected = {0, 20, 33};
+  EXPECT_EQ(fake.presents, expected);
+  EXPECT_EQ(state.slot, 2u);
 }
 
 const int Rates[] = {60, 59, 75, 120, 144};                  // Hz
@@ -338,7 +337,6 @@ TEST(VsyncWatch, HandsOverToTheGridOnlyWhenThePresentsComeFastForHalfASecond) {
   };
   for (const Case& c : cases) {
     StartFakeClock(Nanoseconds, 7 * Nanoseconds + 12345);
-    fake.napsOvershoot = false;
     fake.presentReturns = c.presentReturns;
     PaceState state;
     VsyncWatch watch;
@@ -442,7 +440,6 @@ TEST_F(PresentTest, AVsyncThatStopsWaitingIsHandedOverToTheGridOnceAndTheLogSays
     ~Restore() { TestHooks() = KitTestHooks(); }
   } restore;
   StartFakeClock(SDL_GetPerformanceFrequency(), 7 * SDL_GetPerformanceFrequency());
-  fake.napsOvershoot = false;
   fake.presentReturns = ReturnsAtOnce;
   TestHooks().pace = &FakeHooks;
   WindowKit& kit = Kit();
