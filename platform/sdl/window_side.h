@@ -38,7 +38,7 @@ struct VsyncWatch {
 // the pacing in tests.
 struct PaceHooks {
   std::uint64_t (*now)();            // ticks of SDL_GetPerformanceCounter
-  void (*nap)();                     // about a millisecond: the sleeping rule's step
+  void (*nap)();                     // about a millisecond: the sleeping rule's step with vsync
   void (*waitUntil)(std::uint64_t);  // returns at that tick or later, never before
   void (*present)();                 // the picture out; with vsync, at the vertical blank
 };

@@ -1,5 +1,5 @@
-// The present: its pacing rule over a fake clock, the vsync trust, and what it leaves on the
-// screens.
+// The present: its pacing over a fake clock, the vsync trust and watch, the sleep's deadline, and
+// what it leaves on the screens.
 #include <algorithm>
 #include <cmath>
 
