@@ -121,9 +121,7 @@ bool MakeWindow() {
 void LogRefresh() {
   WriteKitLog("画面のリフレッシュレート: " + std::to_string(kit.reportedRateHz) +
               " Hz、1フレーム " + std::to_string(kit.refreshPeriodMs) + " ms");
-  WriteKitLog(kit.vsync ? "表示は垂直同期に合わせます"
-                        : "表示は画面の周期 (1/" + std::to_string(kit.refreshRateHz) +
-                              " 秒) をタイマーで刻みます");
+  WriteKitLog(kit.vsync ? "表示は垂直同期に合わせます" : TimerPacingLogLine(kit.refreshRateHz));
 }
 
 // What the window itself says once the messages of its making have arrived. SDL's dummy driver

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <time.h>
 
 #include <array>
 #include <cstddef>
@@ -23,6 +24,23 @@ struct PresentPlan {
   std::uint64_t sleepUntil;  // 1 ms naps until then: the sleeping rule
   std::uint64_t slot;        // then the first slot not yet passed,
   std::uint64_t presentAt;   // which is when the picture goes out
+};
+// The watch over a trusted vsync, which some drivers stop waiting in while the window is covered:
+// the presents are timed a tenth of a second at a time, and a run of such spans whose presents
+// came clearly faster than the period hands the pacing over to the grid.
+struct VsyncWatch {
+  bool timing = false;          // a present has opened the first span
+  std::uint64_t spanStart = 0;  // the present that opened the span being timed
+  std::uint64_t spanPresents = 0;
+  std::uint64_t fastSince = 0;  // where the run of fast spans began
+};
+// The present's clock, its waits and the present itself, apart so that a fake clock can drive
+// the pacing in tests.
+struct PaceHooks {
+  std::uint64_t (*now)();            // ticks of SDL_GetPerformanceCounter
+  void (*nap)();                     // about a millisecond: the sleeping rule's step with vsync
+  void (*waitUntil)(std::uint64_t);  // returns at that tick or later, never before
+  void (*present)();                 // the picture out; with vsync, at the vertical blank
 };
 
 // Everything the window side holds while the kit runs; reset at every shut-down.
@@ -52,6 +70,7 @@ struct WindowKit {
   int refreshPeriodMs = 16;  // whole milliseconds: the sleeping rule's T, not the slot spacing
   bool vsync = false;        // the present waits in the renderer, which start-up found to pace
   PaceState pace;
+  VsyncWatch vsyncWatch;
   std::string startFolder;
 };
 
@@ -66,10 +85,12 @@ struct WindowSettings {
 WindowSettings& Settings();
 
 // Tests only, kept across start-ups: presents and waits go out at once instead of at the
-// display's pace, and afterPresent, when set, runs at the end of every present.
+// display's pace, afterPresent, when set, runs at the end of every present, and pace, when set,
+// stands in for the present's clock, waits and renderer.
 struct KitTestHooks {
   bool unpaced = false;
   void (*afterPresent)() = nullptr;
+  const PaceHooks* pace = nullptr;
 };
 KitTestHooks& TestHooks();
 
@@ -86,6 +107,21 @@ bool IsWindowActive();
 // never rounded to whole milliseconds, so that the frames neither drift nor bunch up.
 PresentPlan PlanPresent(const PaceClock& clock, const PaceState& state, std::uint64_t now);
 void NotePresent(PaceState& state, const PresentPlan& plan, std::uint64_t wentOutAt);
+// One paced present: the sleeping rule, then the slot of the grid or, with vsync, the renderer's
+// own wait, which the watch times. True when the watch has just found vsync no longer pacing: the
+// grid then starts afresh at this present, and the caller turns vsync off.
+bool PacePresent(const PaceClock& clock, PaceState& state, bool vsync, VsyncWatch& watch,
+                 const PaceHooks& hooks);
+// Takes the present that went out at `wentOutAt` with vsync; true once the presents have come
+// under 90 % of the period apart on average for half a second.
+bool VsyncStoppedPacing(VsyncWatch& watch, const PaceClock& clock, std::uint64_t wentOutAt);
+// Where CLOCK_MONOTONIC will be at tick `when` of the counter, which reads `counterNow` while
+// CLOCK_MONOTONIC reads `monotonicNow`; now itself for a tick already passed.
+timespec MonotonicDeadline(const timespec& monotonicNow, std::uint64_t counterNow,
+                           std::uint64_t when, std::uint64_t frequency);
+// Sleeps to a little before the tick on the counter, then spins to it.
+void SleepAndSpinUntil(std::uint64_t when);
+std::string TimerPacingLogLine(int refreshRateHz);
 std::uint64_t SlotTicks(const PaceClock& clock, const PaceState& state, std::uint64_t slot);
 // Whether presents made with vsync came one refresh period apart (intervals in ticks).
 bool TrustVsync(const std::vector<std::uint64_t>& intervals, const PaceClock& clock);

@@ -1,5 +1,5 @@
-// The present: its pacing rule over a fake clock, the vsync trust, and what it leaves on the
-// screens.
+// The present: its pacing over a fake clock, the vsync trust and watch, the sleep's deadline, and
+// what it leaves on the screens.
 #include <algorithm>
 #include <cmath>
 
@@ -72,29 +72,53 @@ TEST(PresentTiming, TheFirstPresentGoesOutAtOnceAndFixesTheGrid) {
   EXPECT_EQ(SlotTicks(MillisecondClock60, state, 60), 12345u + 1000) << "60 slots a second";
 }
 
-// The present loop of the kit over a fake clock: naps of the sleeping rule that overshoot by up
-// to a millisecond, a wait that ends on the slot, then the frame's work.
+// The clock the pacing runs on here: naps of a millisecond, a wait that ends on its tick, either
+// of them oversleeping when told, and a present that comes back when the case's driver says.
+struct FakeClock {
+  std::uint64_t now = 0;
+  std::uint64_t frequency = 1000;
+  std::uint64_t oversleepOnce = 0;                                  // added to the next nap or wait
+  std::uint64_t (*presentReturns)(std::uint64_t madeAt) = nullptr;  // at once when null
+  std::vector<std::uint64_t> presents;                              // when each was made
+};
+FakeClock fake;
+
+void StartFakeClock(std::uint64_t frequency, std::uint64_t now) {
+  fake = FakeClock();
+  fake.frequency = frequency;
+  fake.now = now;
+}
+
+std::uint64_t FakeNow() { return fake.now; }
+void FakeNap() {
+  fake.now += fake.frequency / 1000 + fake.oversleepOnce;
+  fake.oversleepOnce = 0;
+}
+void FakeWaitUntil(std::uint64_t when) {
+  fake.now = std::max(fake.now, when) + fake.oversleepOnce;
+  fake.oversleepOnce = 0;
+}
+void FakePresent() {
+  fake.presents.push_back(fake.now);
+  if (fake.presentReturns != nullptr) fake.now = fake.presentReturns(fake.now);
+}
+constexpr PaceHooks FakeHooks{FakeNow, FakeNap, FakeWaitUntil, FakePresent};
+
 struct PresentRun {
   std::vector<std::uint64_t> presents;
   PaceState state;
 };
 
+// The kit's pacing without vsync, each present followed by the frame's work.
 PresentRun RunFrames(const PaceClock& clock, const std::vector<std::uint64_t>& work) {
+  StartFakeClock(clock.frequency, 7 * clock.frequency + 12345);
   PresentRun run;
-  std::uint64_t now = 7 * clock.frequency + 12345;
-  std::uint64_t overshoot = 0;
+  VsyncWatch unused;
   for (std::uint64_t frameWork : work) {
-    PresentPlan plan = PlanPresent(clock, run.state, now);
-    if (now < plan.sleepUntil) {
-      overshoot = (overshoot * 7 + clock.frequency / 977) % (clock.frequency / 1000);
-      now = plan.sleepUntil + overshoot;
-    }
-    plan = PlanPresent(clock, run.state, now);
-    now = std::max(now, plan.presentAt);
-    run.presents.push_back(now);
-    NotePresent(run.state, plan, plan.presentAt);
-    now += frameWork;
+    EXPECT_FALSE(PacePresent(clock, run.state, false, unused, FakeHooks));
+    fake.now += frameWork;
   }
+  run.presents = fake.presents;
   return run;
 }
 
@@ -106,6 +130,24 @@ std::vector<std::uint64_t> FittingWork(const PaceClock& clock, int frames) {
     work.push_back(period / 20 + period * static_cast<std::uint64_t>((frame * 37) % 86) / 100);
   }
   return work;
+}
+
+TEST(PresentTiming, AWaitThatOversleepsTheSlotPresentsAtOnceAndTheNextIsBackOnTheGrid) {
+  // Slots at 0, 16, 33, 50. The wait for slot 1 comes back 4 ms late, at 20; after 2 ms of work
+  // the sleeping rule counts its 9 ms from the slot, to 25, and slot 2 is the next.
+  StartFakeClock(MillisecondClock60.frequency, 0);
+  PaceState state;
+  VsyncWatch unused;
+  PacePresent(MillisecondClock60, state, false, unused, FakeHooks);
+  fake.now += 2;
+  fake.oversleepOnce = 4;
+  PacePresent(MillisecondClock60, state, false, unused, FakeHooks);
+  EXPECT_EQ(state.slot, 1u);
+  fake.now += 2;
+  PacePresent(MillisecondClock60, state, false, unused, FakeHooks);
+  const std::vector<std::uint64_t> expected = {0, 20, 33};
+  EXPECT_EQ(fake.presents, expected);
+  EXPECT_EQ(state.slot, 2u);
 }
 
 const int Rates[] = {60, 59, 75, 120, 144};                  // Hz
@@ -243,6 +285,120 @@ TEST(VsyncTrust, OnlyPresentsThatComeOneRefreshPeriodApartAreTrusted) {
   }
 }
 
+// Vertical blanks every numerator / denominator nanoseconds, floored, on a nanosecond counter.
+std::uint64_t BlankAfter(std::uint64_t t, std::uint64_t numerator, std::uint64_t denominator) {
+  return (t * denominator / numerator + 1) * numerator / denominator;
+}
+std::uint64_t WaitsForTheNextBlank(std::uint64_t t) { return BlankAfter(t, Nanoseconds, 60); }
+std::uint64_t WaitsForABlankOfThirtyHertz(std::uint64_t t) {
+  return BlankAfter(t, Nanoseconds, 30);
+}
+std::uint64_t WaitsForBlanks14MsApart(std::uint64_t t) { return BlankAfter(t, 14000000, 1); }
+std::uint64_t WaitsForBlanks15AndAHalfMsApart(std::uint64_t t) {
+  return BlankAfter(t, 15500000, 1);
+}
+std::uint64_t ReturnsAtOnce(std::uint64_t t) { return t; }
+constexpr std::uint64_t MomentFrom = 8 * Nanoseconds, MomentTo = MomentFrom + Nanoseconds / 5;
+std::uint64_t ReturnsAtOnceForAFifthOfASecond(std::uint64_t t) {
+  return t >= MomentFrom && t < MomentTo ? t : WaitsForTheNextBlank(t);
+}
+std::uint64_t ReturnsAtOnceOnceAHalfSecond(std::uint64_t t) {
+  return fake.presents.size() % 30 == 0 ? t : WaitsForTheNextBlank(t);
+}
+
+TEST(VsyncWatch, HandsOverToTheGridOnlyWhenThePresentsComeFastForHalfASecond) {
+  constexpr PaceClock Clock{Nanoseconds, 60};
+  constexpr std::uint64_t Ms = Nanoseconds / 1000;
+  constexpr int Presents = 600;  // ten seconds at 60 Hz
+  struct Case {
+    const char* what;
+    std::uint64_t (*presentReturns)(std::uint64_t);
+    std::uint64_t workMs;       // after each present, the 1 ms wait included
+    std::uint64_t heavyWorkMs;  // instead, after every tenth present (the 10th, 20th, ...)
+    int handOverAt;             // the present after which the grid paces; -1 for none
+  };
+  // A present that returns at once comes 9 ms after the one before: the sleeping rule's
+  // (2 * 16 - 4) / 3 ms, which the 3 ms of work and six 1 ms naps fill exactly. Half a second of
+  // them ends with present ceil(500 / 9) = 56 after the first; of presents 14 ms apart (84 % of
+  // the period), with present ceil(500 / 14) = 36. 15.5 ms is 93 % of it. With 20 ms of work
+  // after every tenth present, present n comes at 9n + 11 floor(n / 10) ms: 485 for n = 49, 505
+  // for n = 50.
+  const Case cases[] = {
+      {"waits for the next blank", WaitsForTheNextBlank, 3, 3, -1},
+      {"returns at once", ReturnsAtOnce, 3, 3, 56},
+      {"returns at once, a heavy frame now and then", ReturnsAtOnce, 3, 20, 50},
+      {"waits for blanks 14 ms apart", WaitsForBlanks14MsApart, 3, 3, 36},
+      {"waits for blanks 15.5 ms apart", WaitsForBlanks15AndAHalfMsApart, 3, 3, -1},
+      {"waits for a blank of a 30 Hz compositor", WaitsForABlankOfThirtyHertz, 3, 3, -1},
+      {"work of 20 ms on a slow machine: every second blank", WaitsForTheNextBlank, 20, 20, -1},
+      {"returns at once for a fifth of a second", ReturnsAtOnceForAFifthOfASecond, 3, 3, -1},
+      {"returns at once once a half second, a swap queue with room", ReturnsAtOnceOnceAHalfSecond,
+       3, 3, -1},
+  };
+  for (const Case& c : cases) {
+    StartFakeClock(Nanoseconds, 7 * Nanoseconds + 12345);
+    fake.presentReturns = c.presentReturns;
+    PaceState state;
+    VsyncWatch watch;
+    int handOverAt = -1;
+    std::uint64_t handedOver = 0;  // when the last present with vsync came back
+    for (int present = 0; present < Presents && handOverAt < 0; ++present) {
+      if (PacePresent(Clock, state, true, watch, FakeHooks)) {
+        handOverAt = present;
+        handedOver = fake.now;
+      }
+      fake.now += (present % 10 == 9 ? c.heavyWorkMs : c.workMs) * Ms;
+    }
+    EXPECT_EQ(handOverAt, c.handOverAt) << c.what << ": expected the handover after present "
+                                        << c.handOverAt << ", got " << handOverAt;
+    if (handOverAt < 0 || c.handOverAt < 0) continue;
+    // From there the grid paces, its slots counted afresh from the last present with vsync.
+    for (std::uint64_t slot = 1; slot <= 3; ++slot) {
+      PacePresent(Clock, state, false, watch, FakeHooks);
+      EXPECT_EQ(fake.presents.back(), handedOver + slot * Nanoseconds / 60)
+          << c.what << ": slot " << slot << " after the handover";
+      fake.now += c.workMs * Ms;
+    }
+  }
+}
+
+TEST(PresentWait, TheDeadlineOnTheMonotonicClockIsWhatRemainsOnTheCounterFromNow) {
+  struct Case {
+    std::uint64_t frequency;
+    timespec monotonicNow;
+    std::uint64_t counterNow, when;
+    timespec expected;
+  };
+  const Case cases[] = {
+      {Nanoseconds, {100, 999999000}, 5000, 7000, {101, 1000}},       // carries into the seconds
+      {Nanoseconds, {100, 999999000}, 5000, 4000, {100, 999999000}},  // passed: now
+      {Nanoseconds, {7, 500000000}, 1, 10600000001, {18, 100000000}},
+      {3579545, {100, 5}, 3579545, 2 * 3579545, {101, 5}},  // a second of an odd counter
+      // 5 ns on from a third of a second and a third of a tick: 333333333 + 279.4 / 3 ns, floored
+      {3579545, {100, 5}, 0, 1193182, {100, 333333431}},
+  };
+  for (const Case& c : cases) {
+    timespec got = MonotonicDeadline(c.monotonicNow, c.counterNow, c.when, c.frequency);
+    EXPECT_TRUE(got.tv_sec == c.expected.tv_sec && got.tv_nsec == c.expected.tv_nsec)
+        << c.when - std::min(c.when, c.counterNow) << " ticks of " << c.frequency
+        << " a second from " << c.monotonicNow.tv_sec << " s " << c.monotonicNow.tv_nsec
+        << " ns: expected " << c.expected.tv_sec << " s " << c.expected.tv_nsec << " ns, got "
+        << got.tv_sec << " s " << got.tv_nsec << " ns";
+  }
+}
+
+TEST(PresentWait, NeverReturnsBeforeItsTick) {
+  std::uint64_t frequency = SDL_GetPerformanceFrequency();
+  // passed, within the spin alone, and sleeps of 1 and 5 ms
+  const std::uint64_t aheadUs[] = {0, 100, 1000, 5000};
+  for (std::uint64_t us : aheadUs) {
+    std::uint64_t when = SDL_GetPerformanceCounter() + frequency * us / 1000000;
+    SleepAndSpinUntil(when);
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    EXPECT_GE(now, when) << us << " us ahead: back " << (when - now) << " ticks early";
+  }
+}
+
 using PresentTest = WindowSessionTest;
 
 TEST_F(PresentTest, ShowsTheBackScreenWhichKeepsItsContent) {
@@ -277,6 +433,35 @@ TEST_F(PresentTest, TheDummyDriverIsPacedByTheClockOnTheDisplaysExactPeriod) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find("タイマー") != std::string::npos;
   })) << "the log says the clock paces the present";
+}
+
+TEST_F(PresentTest, AVsyncThatStopsWaitingIsHandedOverToTheGridOnceAndTheLogSaysSo) {
+  struct Restore {
+    ~Restore() { TestHooks() = KitTestHooks(); }
+  } restore;
+  StartFakeClock(SDL_GetPerformanceFrequency(), 7 * SDL_GetPerformanceFrequency());
+  fake.presentReturns = ReturnsAtOnce;
+  TestHooks().pace = &FakeHooks;
+  WindowKit& kit = Kit();
+  kit.vsync = true;
+  kit.pace = PaceState();
+  kit.vsyncWatch = VsyncWatch();
+  int handOverAt = -1;
+  for (int present = 0; present < 100; ++present) {
+    ASSERT_EQ(PresentBackScreen(), 0);
+    if (kit.vsync == false && handOverAt < 0) handOverAt = present;
+    fake.now += 3 * fake.frequency / 1000;
+  }
+  // 9 ms apart, as in the watch's table: half a second ends with present 56.
+  EXPECT_EQ(handOverAt, 56);
+  std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("垂直同期") != std::string::npos &&
+                                   line.find("タイマー") != std::string::npos;
+                          }),
+            1)
+      << "one line says the timer took over";
 }
 
 }  // namespace
