@@ -126,7 +126,15 @@ bool ExtentPng(ByteWindow& file, std::uint64_t& end) {
       end = at;
       return true;
     }
-    imageData = imageData || std::memcmp(header + 4, "IDAT", 4) == 0;
+    const bool idat = std::memcmp(header + 4, "IDAT", 4) == 0;
+    // Nothing past the image data is read but the header that ends it, and that only to learn
+    // that the data ended too soon, which the file cut here shows as well: a chunk whose length
+    // claims gigabytes after the image costs nothing.
+    if (imageData && !idat) {
+      end = at;
+      return true;
+    }
+    imageData = imageData || idat;
     const bool last = std::memcmp(header + 4, "IEND", 4) == 0;
     at += 12 + std::uint64_t{length};  // length, type, data, CRC
     if (at > file.Size()) return true;

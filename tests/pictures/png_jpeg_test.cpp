@@ -327,7 +327,8 @@ TEST(JpegReader, RefusesHuffmanBombsBeforeAllocating) {
 }
 
 // libpng reads every chunk header before the image data and fails on a broken one; after it,
-// it reads at most the next header, so a broken one there ends the picture.
+// it reads at most the next header, and only to fail when the data ended too soon, so the
+// picture ends where its image data does: IEND and what may follow it are never read.
 TEST(PngReader, ReadsAsFarAsItsChunksReach) {
   const Bytes good = MakePng(2, 2, 3, Bytes(12, 0x7F));
   const std::int64_t size = static_cast<std::int64_t>(good.size());
@@ -345,12 +346,17 @@ TEST(PngReader, ReadsAsFarAsItsChunksReach) {
   // Where IHDR would be, this one says 1 x 1048576 grey: taken for IHDR, it would make the
   // file look too short for its picture.
   const Bytes tallFirst = beforeIhdr(PngChunk("abCd", {0, 0, 0, 1, 0, 0x10, 0, 0, 8, 0, 0, 0, 0}));
+  // After the image, a text chunk whose length says 2^31 - 1 bytes.
+  Bytes hugeText = then(withoutEnd, PngChunk("teXt", {}));
+  for (std::size_t i = 0; i < 4; ++i) hugeText[withoutEnd.size() + i] = i == 0 ? 0x7F : 0xFF;
   Bytes longChunk = PngChunk("teXt", {});
   longChunk[0] = 0x80;  // a length of 2^31
   ExpectExtents(
       "PNG", {
-                 {"exact file", good, size},
-                 {"bytes after IEND", then(good, Bytes(100, 0x42)), size},
+                 {"exact file", good, size - 12},
+                 {"bytes after IEND", then(good, Bytes(100, 0x42)), size - 12},
+                 {"a text chunk after the image data",
+                  then(withoutEnd, PngChunk("teXt", Bytes(100, 0x42))), size - 12},
                  {"cut inside the image data", Cut(good, good.size() - 20), size - 20},
                  {"cut inside a chunk header", Cut(good, 8 + 25 + 4), 8 + 25 + 4},
                  {"signature only", signature, 8},
@@ -358,9 +364,9 @@ TEST(PngReader, ReadsAsFarAsItsChunksReach) {
                  {"no IEND", withoutEnd, size - 12},
                  {"zeros after the image data", then(withoutEnd, Bytes(64, 0)), size - 12},
                  {"a chunk libpng does not know before IHDR", beforeIhdr(PngChunk("abCd", {1, 2})),
-                  size + 14},
+                  size + 14 - 12},
                  {"a chunk libpng does not know before IHDR, then bytes",
-                  then(tallFirst, Bytes(2000, 0x42)), size + 25},
+                  then(tallFirst, Bytes(2000, 0x42)), size + 25 - 12},
                  {"a chunk type with a digit before the image data",
                   beforeIhdr(PngChunk("ab1d", {1, 2})), Refuses},
                  {"a length over 2^31 - 1 before the image data", beforeIhdr(longChunk), Refuses},
@@ -369,10 +375,12 @@ TEST(PngReader, ReadsAsFarAsItsChunksReach) {
     ExpectDecodes("a chunk libpng does not know before IHDR", file,
                   Pixels(2, 2, false, std::vector<std::uint32_t>(4, 0xFF7F7F7F)));
   }
-  ExpectGiantExtents("PNG", {
-                                {"signature then zeros", signature, {}, Refuses, 256 << 10},
-                                {"a picture then zeros", withoutEnd, {}, size - 12, 256 << 10},
-                            });
+  ExpectGiantExtents(
+      "PNG", {
+                 {"signature then zeros", signature, {}, Refuses, 256 << 10},
+                 {"a picture then zeros", withoutEnd, {}, size - 12, 256 << 10},
+                 {"a picture, then a chunk claiming 2 GiB", hugeText, {}, size - 12, 256 << 10},
+             });
 }
 
 TEST(JpegReader, ReadsAsFarAsItsMarkersReach) {
