@@ -291,6 +291,33 @@ TEST(PictureFile, AnythingButARegularFileIsRefusedWithoutWaiting) {
   for (int fd : sockets) close(fd);
 }
 
+// A FIFO is only looked at, never opened: an open for reading would release a program that is
+// waiting to write into it (and then find no reader). Here a writer waits in its open, as the
+// picture and as the companion; it still waits after both loads, until the test itself opens
+// the FIFO to let it go.
+TEST(PictureFile, AFifoIsNotOpenedSoAWaitingWriterStaysWaiting) {
+  TempFolder folder;
+  folder.Write("pig.gf", OpaquePicture());
+  for (const char* name : {"fifo.gf", "pig_a.gf"}) {
+    std::string path = folder.Utf8(name);
+    ASSERT_EQ(0, mkfifo(path.c_str(), 0644));
+    auto writer = std::async(std::launch::async, [path] {
+      int fd = open(path.c_str(), O_WRONLY);
+      if (fd >= 0) close(fd);
+      return fd >= 0;
+    });
+    std::shared_ptr<const Picture> picture;
+    EXPECT_EQ(PictureLoad::CannotOpen, LoadPictureFile(folder.Sjis("fifo.gf").c_str(), picture));
+    EXPECT_EQ(PictureLoad::Ok, LoadPictureFile(folder.Sjis("pig.gf").c_str(), picture));
+    EXPECT_EQ(std::future_status::timeout, writer.wait_for(std::chrono::milliseconds(300)))
+        << name << ": the writer was let go";
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(writer.get());
+    close(reader);
+  }
+}
+
 // Files over the cap are refused from their size, before a byte is reserved or read; the
 // sparse giants here would otherwise cost their whole size in memory, or throw.
 TEST(PictureFile, FilesOverTheSizeCapAreRefusedUnread) {
