@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -50,19 +49,6 @@ const std::uint8_t* ByteWindow::At(std::uint64_t offset, std::size_t count) {
   if (memory_ != nullptr) return memory_ + offset;
   if (fd_ < 0 || !Fetch(offset, count)) return nullptr;
   return block_.get() + (offset - blockStart_);
-}
-
-std::uint64_t ByteWindow::Find(std::uint64_t from, std::uint8_t value) {
-  while (from < size_) {
-    std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(MaxSpan, size_ - from));
-    const std::uint8_t* bytes = At(from, span);
-    if (bytes == nullptr) return size_;
-    const void* hit = std::memchr(bytes, value, span);
-    if (hit != nullptr)
-      return from + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes);
-    from += span;
-  }
-  return size_;
 }
 
 const std::uint8_t* ByteWindow::Prefix(std::uint64_t count) {

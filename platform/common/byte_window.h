@@ -24,10 +24,6 @@ class ByteWindow {
   // run past the end, or the file cannot be read there (it shrank, or a read failed).
   const std::uint8_t* At(std::uint64_t offset, std::size_t count);
 
-  // Where the first byte equal to `value` at or after `from` lies, or Size() when there is none
-  // (or the file cannot be read that far).
-  std::uint64_t Find(std::uint64_t from, std::uint8_t value);
-
   // The first `count` bytes (count <= Size()) in one piece, good until the next Prefix() call:
   // from a file they are read into memory reserved once for them. Nullptr when they cannot be
   // read whole. May throw std::bad_alloc.
